@@ -1,0 +1,52 @@
+#include "app/command_registry.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace oxle {
+
+void CommandRegistry::add(std::string name, RunMode mode, Handler handler) {
+  shortest_ = std::min(shortest_, name.size());
+  longest_ = std::max(longest_, name.size());
+  commands_[std::move(name)] = Entry{mode, std::move(handler)};
+}
+
+bool CommandRegistry::contains(std::string_view name) const {
+  return commands_.find(std::string(name)) != commands_.end();
+}
+
+Reply run_handler(const Handler& handler, const Args& args, Services& services) {
+  try {
+    Call call{args, services};
+    return handler(call);
+  } catch (const ArgsError& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("The command failed unexpectedly.");
+  }
+}
+
+bool CommandRegistry::dispatch(std::string_view name, Json args, Services& services,
+                               Executor& executor, const std::shared_ptr<ChannelSink>& channels,
+                               Responder respond) const {
+  // A name outside the lengths of the registered names is unknown without a lookup.
+  if (name.size() < shortest_ || name.size() > longest_) return false;
+  auto it = commands_.find(std::string(name));
+  if (it == commands_.end()) return false;
+  const Entry& entry = it->second;
+  auto job = [&entry, &services, name = std::string(name), args = std::move(args), channels,
+              respond = std::move(respond)]() mutable {
+    Args decoded(name, std::move(args), channels);
+    respond(run_handler(entry.handler, decoded, services));
+  };
+  switch (entry.mode) {
+    case RunMode::Request: job(); break;
+    case RunMode::Async: executor.run_async(std::move(job)); break;
+    case RunMode::AsyncBlocking: executor.run_blocking(std::move(job)); break;
+  }
+  return true;
+}
+
+}  // namespace oxle

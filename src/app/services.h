@@ -1,0 +1,30 @@
+// What the host lends to commands: the interfaces of the desktop framework and the shared flags.
+// Commands reach the platform only through these, so tests can pass doubles.
+#pragma once
+
+#include <atomic>
+
+namespace oxle {
+
+namespace host {
+class AssetScope;
+}
+namespace platform {
+class Dialogs;
+class Launcher;
+}  // namespace platform
+
+// The two window-behaviour flags, read by the window threads without a lock.
+struct WindowFlags {
+  std::atomic<bool> auto_dismiss{true};
+  std::atomic<bool> restore_to_cursor_monitor{false};
+};
+
+struct Services {
+  host::AssetScope* assets = nullptr;    // files the page may load, one by one
+  platform::Dialogs* dialogs = nullptr;  // native pickers, owned by the main window
+  platform::Launcher* launcher = nullptr;  // default handlers and program start
+  WindowFlags* window_flags = nullptr;
+};
+
+}  // namespace oxle

@@ -1,0 +1,99 @@
+#include "app/setup.h"
+
+#include <pthread.h>
+
+#include <functional>
+
+#include "app/app_config.h"
+#include "app/command_registry.h"
+#include "host/embedded_files.h"
+
+namespace oxle {
+namespace {
+
+// Runs `fn` on a thread with an 8 MiB stack and waits for it. False when the thread cannot be
+// created.
+bool run_on_big_stack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, 8u << 20);
+  pthread_t thread;
+  auto* job = new std::function<void()>(fn);
+  const int rc = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        auto* f = static_cast<std::function<void()>*>(p);
+        (*f)();
+        delete f;
+        return nullptr;
+      },
+      job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete job;
+    return false;
+  }
+  pthread_join(thread, nullptr);
+  return true;
+}
+
+}  // namespace
+
+host::Outcome disable_webview_browser_controls(host::WebViewController& c) {
+  if (auto s = c.set_default_context_menus_enabled(false); !s) return s;
+  if (auto s = c.set_browser_accelerator_keys_enabled(false); !s) return s;
+  if (auto s = c.set_password_autosave_enabled(false); !s) return s;
+  if (auto s = c.set_general_autofill_enabled(false); !s) return s;
+  if (auto s = c.set_pinch_zoom_enabled(false); !s) return s;
+  return c.set_swipe_navigation_enabled(false);
+}
+
+host::Outcome setup_app(host::App& app) {
+  // 1. The accent-colour watcher joins here; until then the page reads the accent on focus.
+
+  // 2. The main window always exists: the framework created it from the configuration.
+  host::Window* window = app.window(config::kMainWindow.label);
+  if (!window) return std::unexpected(std::string("The main window is missing."));
+
+  // 3. Web-view lockdown; its own failure is ignored, an undeliverable request is not.
+  host::Outcome lockdown_result;
+  if (auto delivered = window->with_webview([&](host::WebViewController& c) {
+        lockdown_result = disable_webview_browser_controls(c);
+      });
+      !delivered) {
+    return delivered;
+  }
+
+  // 4. Placement on the current monitor joins here; without a monitor the window stays put.
+  (void)window->current_monitor();
+
+  // 5. The window material joins here.
+  (void)window->native_handle();
+
+  // 6. Show the window.
+  if (auto shown = window->show(); !shown) return shown;
+
+  // 7. The monitor-layout watcher and 8. the window-event handler join here.
+
+  // 9. Plug-ins, in this order; the first failure ends setup.
+  for (auto plugin : {host::Plugin::Dialogs, host::Plugin::Process, host::Plugin::Shell,
+                      host::Plugin::Http}) {
+    if (auto added = app.add_plugin(plugin); !added) return added;
+  }
+  return {};
+}
+
+int run() {
+  // The compiled configuration is prepared on its own thread with a large stack.
+  bool prepared = false;
+  CommandRegistry registry;
+  const bool started = run_on_big_stack([&] {
+    registry = build_command_registry();
+    (void)config::content_security_policy();
+    prepared = host::find_embedded(host::kUiFiles, "/index.html") != nullptr;
+  });
+  if (!started || !prepared) return 1;
+  return host::run_app(std::move(registry), setup_app);
+}
+
+}  // namespace oxle

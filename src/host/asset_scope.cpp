@@ -1,0 +1,204 @@
+#include "host/asset_scope.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "host/mime_types.h"
+#include "platform/nofollow.h"
+#include "platform/system_error.h"
+
+namespace oxle::host {
+namespace {
+
+std::optional<std::string> canonical(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+struct Range {
+  std::uint64_t first, last;  // inclusive
+};
+
+// Parses a single "bytes=" range against `size`. Nothing for no usable header; first > last for
+// an unsatisfiable one.
+std::optional<Range> parse_range(std::string_view header, std::uint64_t size, bool& unsatisfiable) {
+  unsatisfiable = false;
+  constexpr std::string_view kPrefix = "bytes=";
+  if (header.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  header.remove_prefix(kPrefix.size());
+  if (header.find(',') != std::string_view::npos) return std::nullopt;  // multiple ranges: whole file
+  const auto dash = header.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 19) return false;
+    out = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+  };
+  std::string_view a = header.substr(0, dash), b = header.substr(dash + 1);
+  std::uint64_t first = 0, last = 0;
+  if (a.empty()) {  // suffix range: the last N bytes
+    std::uint64_t n = 0;
+    if (!number(b, n)) return std::nullopt;
+    if (n == 0 || size == 0) {
+      unsatisfiable = true;
+      return std::nullopt;
+    }
+    first = n >= size ? 0 : size - n;
+    last = size - 1;
+  } else {
+    if (!number(a, first)) return std::nullopt;
+    if (b.empty()) {
+      last = size == 0 ? 0 : size - 1;
+    } else if (!number(b, last) || last < first) {
+      return std::nullopt;
+    }
+    if (first >= size) {
+      unsatisfiable = true;
+      return std::nullopt;
+    }
+    if (last >= size) last = size - 1;
+  }
+  if (last - first + 1 > kMaxRangeBytes) last = first + kMaxRangeBytes - 1;
+  return Range{first, last};
+}
+
+bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& out) {
+  out.resize(length);
+  std::uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> AssetScope::allow_file(const std::string& path) {
+  auto resolved = canonical(path);
+  if (!resolved) return std::unexpected(platform::last_system_error_text());
+  struct stat st {};
+  if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(platform::last_system_error_text());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{} is not a file.", *resolved));
+  std::lock_guard lock(mutex_);
+  allowed_.insert(*resolved);
+  return *resolved;
+}
+
+bool AssetScope::is_allowed(const std::string& canonical_path) const {
+  std::lock_guard lock(mutex_);
+  return allowed_.count(canonical_path) != 0;
+}
+
+AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
+                          std::optional<std::string_view> range) {
+  AssetResponse response;
+  if (!scope.is_allowed(path)) {
+    response.status = 403;
+    return response;
+  }
+  // The approved path must still be canonical now, and every component is opened without
+  // following links, so a link swapped in since the approval is refused.
+  auto now = canonical(path);
+  if (!now || *now != path) {
+    response.status = 403;
+    return response;
+  }
+  platform::UniqueFd fd(platform::open_nofollow(path, O_RDONLY));
+  if (!fd) {
+    response.status = errno == ENOENT ? 404 : 403;
+    return response;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    response.status = 403;
+    return response;
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  response.mime = std::string(mime_type_for_path(path));
+  response.headers.emplace_back("Accept-Ranges", "bytes");
+  bool unsatisfiable = false;
+  std::optional<Range> r = range ? parse_range(*range, size, unsatisfiable) : std::nullopt;
+  if (unsatisfiable) {
+    response.status = 416;
+    response.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
+    return response;
+  }
+  if (r) {
+    if (!read_at(fd.get(), r->first, r->last - r->first + 1, response.body)) {
+      response.status = 404;
+      response.body.clear();
+      return response;
+    }
+    response.status = 206;
+    response.headers.emplace_back("Content-Range",
+                                  fmt::format("bytes {}-{}/{}", r->first, r->last, size));
+    return response;
+  }
+  if (!read_at(fd.get(), 0, size, response.body)) {
+    response.status = 404;
+    response.body.clear();
+    return response;
+  }
+  response.status = 200;
+  return response;
+}
+
+std::string asset_url(std::string_view absolute_path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "asset://localhost";
+  for (unsigned char c : absolute_path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> asset_path_from_url_path(std::string_view url_path) {
+  std::string out;
+  for (std::size_t i = 0; i < url_path.size(); ++i) {
+    if (url_path[i] == '%') {
+      if (i + 2 >= url_path.size()) return std::nullopt;
+      int h = hex(url_path[i + 1]), l = hex(url_path[i + 2]);
+      if (h < 0 || l < 0) return std::nullopt;
+      out += static_cast<char>(h * 16 + l);
+      i += 2;
+    } else {
+      out += url_path[i];
+    }
+  }
+  if (out.empty() || out.front() != '/' || out.find('\0') != std::string::npos) return std::nullopt;
+  return out;
+}
+
+}  // namespace oxle::host

@@ -1,0 +1,50 @@
+// The asset protocol's scope: the single files the page may load, each approved by a command.
+//
+// Nothing is approved by folder. A file is approved by its canonical path; when it is served the
+// requested path must be exactly an approved one, must still be canonical (no link swapped in),
+// and is opened without following links.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace oxle::host {
+
+class AssetScope {
+ public:
+  // Approves the regular file at `path`; gives its canonical path, or an error text.
+  std::expected<std::string, std::string> allow_file(const std::string& path);
+  bool is_allowed(const std::string& canonical_path) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_set<std::string> allowed_;
+};
+
+struct AssetResponse {
+  int status = 404;  // 200, 206, 403, 404, 416
+  std::string mime;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // the bytes to send (the whole file for 200, the range for 206)
+};
+
+// The most bytes one range answer carries; an open-ended range gets at most this much, which
+// media players handle by asking for the next range.
+inline constexpr std::uint64_t kMaxRangeBytes = 4u << 20;
+
+// Serves the file named by `path` (the decoded path of the request) under `scope`. `range` is
+// the request's Range header, if any.
+AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
+                          std::optional<std::string_view> range);
+
+// The page's address for a local file, and the inverse (the decoded absolute path).
+std::string asset_url(std::string_view absolute_path);
+std::optional<std::string> asset_path_from_url_path(std::string_view url_path);
+
+}  // namespace oxle::host

@@ -1,0 +1,8 @@
+#include "app/command_registry.h"
+#include "app/feature_commands.h"
+
+namespace oxle {
+
+void register_storage_commands(CommandRegistry& registry) { (void)registry; }
+
+}  // namespace oxle

@@ -1,0 +1,94 @@
+// Doubles of the host's services for command tests.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/channel.h"
+#include "app/command_registry.h"
+#include "app/services.h"
+#include "host/asset_scope.h"
+#include "platform/dialogs.h"
+#include "platform/launcher.h"
+
+namespace oxle::test {
+
+// Answers pickers from a queue of prepared answers; records every title it was shown.
+class FakeDialogs : public platform::Dialogs {
+ public:
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> titles;
+  std::optional<std::string> pick_folder(const std::string& title) override { return next(title); }
+  std::optional<std::string> pick_file(const std::string& title,
+                                       const std::vector<platform::FileFilter>&) override {
+    return next(title);
+  }
+
+ private:
+  std::optional<std::string> next(const std::string& title) {
+    titles.push_back(title);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+// Records what would have been opened or started.
+class FakeLauncher : public platform::Launcher {
+ public:
+  std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> spawned;
+  std::optional<std::string> fail_with;
+  std::expected<void, std::string> open_uri(const std::string& uri) override {
+    return record(opened, uri);
+  }
+  std::expected<void, std::string> open_path(const std::string& path) override {
+    return record(opened, path);
+  }
+  std::expected<void, std::string> spawn(const std::vector<std::string>& argv) override {
+    if (fail_with) return std::unexpected(*fail_with);
+    spawned.push_back(argv);
+    return {};
+  }
+
+ private:
+  std::expected<void, std::string> record(std::vector<std::string>& to, const std::string& v) {
+    if (fail_with) return std::unexpected(*fail_with);
+    to.push_back(v);
+    return {};
+  }
+};
+
+// Runs asynchronous commands at once on the calling thread.
+class InlineExecutor : public Executor {
+ public:
+  void run_async(std::function<void()> job) override { job(); }
+  void run_blocking(std::function<void()> job) override { job(); }
+};
+
+// Services wired to doubles, and a helper that calls a command of the real registry.
+struct FakeHost {
+  FakeDialogs dialogs;
+  FakeLauncher launcher;
+  host::AssetScope assets;
+  WindowFlags flags;
+  Services services;
+  InlineExecutor executor;
+  CommandRegistry registry = build_command_registry();
+
+  FakeHost() {
+    services.assets = &assets;
+    services.dialogs = &dialogs;
+    services.launcher = &launcher;
+    services.window_flags = &flags;
+  }
+
+  // Calls `name` with `args`; an unknown name answers "Command {} not found".
+  Reply call(const std::string& name, const Json& args = Json::object());
+};
+
+}  // namespace oxle::test
