@@ -55,6 +55,8 @@ class Window {
   virtual std::optional<unsigned long> native_handle() = 0;
   virtual Outcome show() = 0;
   virtual void on_window_event(std::function<void(const WindowEvent&)> handler) = 0;
+  // The toolkit's own window object (a GtkWindow*), for the host's GTK code only.
+  virtual void* toolkit_window() = 0;
 };
 
 enum class Plugin { Dialogs, Process, Shell, Http };

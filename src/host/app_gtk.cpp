@@ -169,6 +169,8 @@ class HostWindow final : public Window {
     for (auto& h : copy) h(WindowEvent{kind});
   }
 
+  void* toolkit_window() override { return window_; }
+
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }
   GtkWebViewController& controller() { return controller_; }
