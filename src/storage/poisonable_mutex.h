@@ -1,0 +1,53 @@
+// A mutex that remembers a holder that left by an exception, so later callers fail instead of
+// working on state that may have been left half-changed. std::mutex has no such notion.
+#pragma once
+
+#include <exception>
+#include <expected>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace oxle::storage {
+
+inline constexpr std::string_view kPoisonedLock = "poisoned lock: another task failed inside";
+
+// A mutex that stays poisoned for the rest of the run once a holder left by an exception.
+class PoisonableMutex {
+ public:
+  PoisonableMutex() = default;
+  PoisonableMutex(const PoisonableMutex&) = delete;
+  PoisonableMutex& operator=(const PoisonableMutex&) = delete;
+
+  bool poisoned() const;
+
+ private:
+  friend class PoisonGuard;
+  friend std::expected<class PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+  std::mutex mutex_;
+  bool poisoned_ = false;  // guarded by mutex_
+};
+
+// Holds the lock; `lock_or_error()` gives the guard or "poisoned lock: another task failed inside".
+class PoisonGuard {
+ public:
+  PoisonGuard(PoisonGuard&& other) noexcept;
+  PoisonGuard& operator=(PoisonGuard&& other) noexcept;
+  PoisonGuard(const PoisonGuard&) = delete;
+  PoisonGuard& operator=(const PoisonGuard&) = delete;
+  ~PoisonGuard();
+
+ private:
+  friend std::expected<PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+  explicit PoisonGuard(PoisonableMutex& m);
+  void release();
+
+  PoisonableMutex* mutex_ = nullptr;
+  // Exceptions in flight when the guard was made: more at destruction means this holder is
+  // being unwound.
+  int exceptions_at_entry_ = 0;
+};
+
+std::expected<PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+
+}  // namespace oxle::storage
