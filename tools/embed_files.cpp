@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     out << "};\nconst std::uint32_t kSeeds[] = {";
     for (std::uint32_t seed : seeds) out << seed << ",";
     if (seeds.empty()) out << "0";
-    out << "};\n}  // namespace\n\nnamespace oxle::host {\nconst EmbeddedTable " << argv[3]
+    out << "};\n}  // namespace\n\nnamespace oxle::host {\nextern const EmbeddedTable " << argv[3]
+        << ";\nconst EmbeddedTable " << argv[3]
         << " = {kSlots, " << files.size() << ", kSeeds, " << seeds.size() << "};\n}\n";
 
     const std::string text = out.str();
