@@ -1,0 +1,161 @@
+import { Ellipsis, Monitor, Moon, Power, Settings, Sun } from 'lucide-react';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { useSettingsStore } from '../persistence/settingsStore';
+import { ConfirmDialog } from './ConfirmDialog';
+import { exitAfterFlush } from './exit';
+import { useHeaderSlots } from './headerSlots';
+import './AppMenu.css';
+
+type Theme = 'light' | 'dark' | 'system';
+
+const THEMES: readonly { value: Theme; label: string; Icon: typeof Sun }[] = [
+  { value: 'light', label: 'Light', Icon: Sun },
+  { value: 'dark', label: 'Dark', Icon: Moon },
+  { value: 'system', label: 'System', Icon: Monitor },
+];
+
+const FOCUSABLE = 'button:not([disabled]), summary';
+
+function visibleFocusables(panel: HTMLElement): HTMLElement[] {
+  return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (el) =>
+      !el.closest('[hidden]') &&
+      (el.tagName === 'SUMMARY' ? !el.parentElement?.closest('details:not([open])') : !el.closest('details:not([open])')),
+  );
+}
+
+// The update entry ("Oxle update available") and the button's dot join with the update store.
+export function AppMenu({ menuTitle }: { menuTitle: string }) {
+  const [open, setOpen] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const slots = useHeaderSlots();
+  const navigate = useNavigate();
+  const theme = useSettingsStore((s) => s.theme);
+  const setTheme = useSettingsStore((s) => s.setTheme);
+  const confirmExit = useSettingsStore((s) => s.confirmExit);
+
+  const closeAndRefocus = () => {
+    setOpen(false);
+    buttonRef.current?.focus();
+  };
+
+  useEffect(() => {
+    if (!open) return;
+    const panel = panelRef.current;
+    if (panel) visibleFocusables(panel)[0]?.focus();
+    const onPointerDown = (event: PointerEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPointerDown, true);
+    return () => document.removeEventListener('pointerdown', onPointerDown, true);
+  }, [open]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      closeAndRefocus();
+      return;
+    }
+    if (event.key !== 'Tab' || !panelRef.current) return;
+    const items = visibleFocusables(panelRef.current);
+    if (items.length === 0) return;
+    event.preventDefault();
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const step = event.shiftKey ? -1 : 1;
+    items[(at + step + items.length) % items.length].focus();
+  };
+
+  // A plain action of the page's tool section has done its work; toggles keep the menu open.
+  const onToolSectionClick = (event: MouseEvent<HTMLDivElement>) => {
+    const button = (event.target as HTMLElement).closest('button');
+    if (button && !button.hasAttribute('aria-pressed')) closeAndRefocus();
+  };
+
+  const exit = () => {
+    setOpen(false);
+    if (confirmExit) setConfirming(true);
+    else void exitAfterFlush();
+  };
+
+  return (
+    <div className="app-menu" ref={rootRef}>
+      <button
+        ref={buttonRef}
+        type="button"
+        className="app-menu-button"
+        aria-label="Oxle menu"
+        aria-expanded={open}
+        aria-haspopup="dialog"
+        onClick={() => setOpen((was) => !was)}
+      >
+        <Ellipsis size={18} aria-hidden />
+      </button>
+      {open && (
+        <div ref={panelRef} className="app-menu-panel" role="dialog" aria-label="Oxle menu" onKeyDown={onKeyDown}>
+          {slots && (
+            <>
+              <div className="app-menu-tool" role="group" aria-label={menuTitle}>
+                <div className="app-menu-label">{menuTitle}</div>
+                <div className="app-menu-tool-actions" ref={slots.setMenu} onClick={onToolSectionClick} />
+              </div>
+              <hr className="app-menu-separator" />
+            </>
+          )}
+          <button
+            type="button"
+            className="app-menu-item"
+            onClick={() => {
+              setOpen(false);
+              navigate('/settings');
+            }}
+          >
+            <Settings size={16} aria-hidden />
+            <span>Settings</span>
+          </button>
+          <hr className="app-menu-separator" />
+          <div className="app-menu-label">Appearance</div>
+          <div className="app-menu-themes" role="group" aria-label="Theme">
+            {THEMES.map(({ value, label, Icon }) => (
+              <button
+                key={value}
+                type="button"
+                className="app-menu-theme"
+                aria-pressed={theme === value}
+                onClick={() => setTheme(value)}
+              >
+                <Icon size={16} aria-hidden />
+                <span>{label}</span>
+              </button>
+            ))}
+          </div>
+          <hr className="app-menu-separator" />
+          <button type="button" className="app-menu-item" onClick={exit}>
+            <Power size={16} aria-hidden />
+            <span>Exit Oxle</span>
+          </button>
+        </div>
+      )}
+      <ConfirmDialog
+        isOpen={confirming}
+        title="Exit Oxle"
+        message="Are you sure you want to exit Oxle?"
+        confirmText="Exit"
+        cancelText="Cancel"
+        type="warning"
+        onConfirm={() => {
+          setConfirming(false);
+          void exitAfterFlush();
+        }}
+        onCancel={() => {
+          setConfirming(false);
+          buttonRef.current?.focus();
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+import { Suspense, useEffect } from 'react';
+import { BrowserRouter, Route, Routes } from 'react-router-dom';
+import { invoke, isHost, onCloseRequested, type UnlistenFn } from '../bridge';
+import { SaveBanner } from '../persistence/SaveBanner';
+import { useSettingsStore } from '../persistence/settingsStore';
+import { AppLayout, PageLoading } from './AppLayout';
+import { useAutoDismissHold } from './autoDismissHold';
+import { exitAfterFlush } from './exit';
+import { pageRoutes } from './routes';
+import { StartRedirect, UnknownRoute } from './StartRedirect';
+import { ViewErrorBoundary } from './ViewErrorBoundary';
+import './AppRoot.css';
+
+function sendFlag(command: string, enabled: boolean) {
+  invoke(command, { enabled }).catch((error) => console.error(command, error));
+}
+
+/** Ends a subscription that may still be being set up. */
+function unlistenLater(pending: Promise<UnlistenFn>) {
+  return () => {
+    pending.then((unlisten) => unlisten()).catch(() => {});
+  };
+}
+
+export function AppRoot() {
+  const initialize = useSettingsStore((s) => s.initialize);
+  const initializationError = useSettingsStore((s) => s.initializationError);
+  const autoDismissApp = useSettingsStore((s) => s.autoDismissApp);
+  const restoreToCursorMonitor = useSettingsStore((s) => s.restoreToCursorMonitor);
+  const draggableFooter = useSettingsStore((s) => s.draggableFooter);
+  const autoDismissHeld = useAutoDismissHold((s) => s.holds > 0);
+
+  // Start-up, in order. Later features take their places in this sequence:
+  //   1. the media player with its audio element, and the taskbar focus-badge sync;
+  //   2. the theme and window-material effect, and the accent-colour effect;
+  //   3. the Pomodoro store, the one-second time-tracker and Pomodoro tick, and the vault's idle lock.
+  useEffect(() => {
+    // 4. The window's close never asks: it always flushes and exits.
+    const closing = isHost()
+      ? onCloseRequested((event) => {
+          event.preventDefault();
+          void exitAfterFlush();
+        })
+      : null;
+    // 5. Settings first; the store then starts the tool stores.
+    void initialize();
+    return closing ? unlistenLater(closing) : undefined;
+  }, [initialize]);
+
+  // 6. The back end keeps its own copies of the two window flags.
+  useEffect(() => sendFlag('set_auto_dismiss', autoDismissApp && !autoDismissHeld), [autoDismissApp, autoDismissHeld]);
+  useEffect(() => sendFlag('set_restore_to_cursor_monitor', restoreToCursorMonitor), [restoreToCursorMonitor]);
+
+  // 7.
+  useEffect(() => {
+    document.body.classList.toggle('draggable-footer-mode', draggableFooter);
+  }, [draggableFooter]);
+
+  if (initializationError) return <FailureScreen message={initializationError} onRetry={() => void initialize()} />;
+
+  return (
+    <BrowserRouter>
+      <div className={draggableFooter ? 'app-container draggable-mode' : 'app-container'}>
+        <SaveBanner />
+        {/* The update dialog joins here. */}
+        <ViewErrorBoundary>
+          <Suspense fallback={<PageLoading />}>
+            <Routes>
+              <Route element={<AppLayout />}>
+                <Route path="/" element={<StartRedirect />} />
+                {pageRoutes.map(({ path, Page }) => (
+                  <Route key={path} path={path} element={<Page />} />
+                ))}
+                <Route path="*" element={<UnknownRoute />} />
+              </Route>
+            </Routes>
+          </Suspense>
+        </ViewErrorBoundary>
+      </div>
+    </BrowserRouter>
+  );
+}
+
+function FailureScreen({ message, onRetry }: { message: string; onRetry(): void }) {
+  return (
+    <div className="failure-screen">
+      <div className="failure-panel" role="alert">
+        <h1>Oxle needs attention</h1>
+        <p>{message}</p>
+        <button type="button" className="oxle-button oxle-button-primary" onClick={onRetry}>
+          Retry
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,16 @@
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+
+export interface PageRoute {
+  path: string;
+  Page: LazyExoticComponent<ComponentType>;
+}
+
+function page<M>(load: () => Promise<M>, pick: (module: M) => ComponentType): LazyExoticComponent<ComponentType> {
+  return lazy(() => load().then((module) => ({ default: pick(module) })));
+}
+
+// Every page is loaded on demand. A page joins the frame with one line here; the start redirect
+// (`/`) and the fallback for unknown paths are part of the frame itself.
+export const pageRoutes: PageRoute[] = [
+  { path: '/onboarding', Page: page(() => import('./Onboarding'), (m) => m.Onboarding) },
+];
