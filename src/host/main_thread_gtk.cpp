@@ -5,19 +5,27 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace oxle::host {
 namespace {
 
 std::thread::id g_main_id;
 
-gboolean run_posted(gpointer data) {
-  auto* fn = static_cast<std::function<void()>*>(data);
-  (*fn)();
+// Posted work waits in one queue; a single idle source drains it, so a burst of answers costs
+// one wake-up of the main loop instead of one each.
+std::mutex g_queue_mutex;
+std::vector<std::function<void()>> g_queue;
+
+gboolean drain(gpointer) {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(g_queue_mutex);
+    batch.swap(g_queue);
+  }
+  for (auto& fn : batch) fn();
   return G_SOURCE_REMOVE;
 }
-
-void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
@@ -25,8 +33,13 @@ void mark_main_thread() { g_main_id = std::this_thread::get_id(); }
 bool on_main_thread() { return std::this_thread::get_id() == g_main_id; }
 
 void post_to_main(std::function<void()> fn) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
-                  delete_posted);
+  bool schedule = false;
+  {
+    std::lock_guard lock(g_queue_mutex);
+    schedule = g_queue.empty();
+    g_queue.push_back(std::move(fn));
+  }
+  if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
 }
 
 void run_on_main_and_wait(const std::function<void()>& fn) {

@@ -1,0 +1,31 @@
+// The real program driven through WebDriver: the page loads from the app protocol and its
+// bridge reaches the back end.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startOxle } from './harness.mjs';
+
+test('the page calls commands through the bridge', async () => {
+  const app = await startOxle();
+  try {
+    assert.equal(await app.run(() => location.href), 'app://localhost/index.html');
+    assert.equal(await app.run(() => window.isSecureContext), true);
+    assert.equal(await app.run(() => typeof crypto.randomUUID()), 'string');
+    assert.equal(await app.invoke('plugin:app|version'), '0.5.0');
+    assert.equal(await app.invoke('set_auto_dismiss', { enabled: true }), null);
+    await assert.rejects(app.invoke('Notes_read', {}), /Command Notes_read not allowed by ACL/);
+    await assert.rejects(
+      app.invoke('set_auto_dismiss', {}),
+      /invalid args `enabled` for command `set_auto_dismiss`: command set_auto_dismiss missing required key enabled/,
+    );
+    // A client-side route survives a reload: any path answers with the index page.
+    await app.run(() => { location.href = 'app://localhost/media/queue'; });
+    await app.waitFor(() => location.pathname === '/media/queue' && document.readyState === 'complete' && !!document.getElementById('root'), { what: 'the reloaded route' });
+    // The window never navigates away from the app.
+    await app.run(() => { location.href = 'https://example.com/'; });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await app.run(() => location.protocol), 'app:');
+    await app.screenshot('e2e-bridge.png');
+  } finally {
+    await app.stop();
+  }
+});

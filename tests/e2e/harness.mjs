@@ -1,0 +1,185 @@
+// End-to-end harness: starts the automation build of Oxle through WebKitWebDriver (the driver of
+// the same web engine the program uses) with a temporary home, and runs script in its page.
+//
+//   const app = await startOxle();            // build/e2e/oxle, fresh HOME
+//   await app.invoke('load_app_config', { key: 'settings.json' });
+//   await app.run(() => document.title);
+//   await app.stop();
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const artefacts = path.join(root, 'build', 'test-artefacts');
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A fresh home folder with the XDG variables pointing into it. */
+export function tempHome() {
+  const home = mkdtempSync(path.join(tmpdir(), 'oxle-e2e-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+  };
+  return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join(root, 'build/e2e/oxle'), home = tempHome() } = {}) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: home.env,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => (driverLog += d));
+  const base = `http://127.0.0.1:${port}`;
+
+  async function request(method, url, body) {
+    const response = await fetch(base + url, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value ?? json)}`);
+    return json.value;
+  }
+
+  for (let i = 0; ; i++) {
+    try {
+      await request('GET', '/status');
+      break;
+    } catch (error) {
+      if (i > 100) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      await sleep(50);
+    }
+  }
+  const session = await request('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+  });
+  const id = session.sessionId;
+
+  const app = {
+    home,
+    /** Runs `fn` (a function or its source) in the page and gives its result; promises are awaited. */
+    async run(fn, ...args) {
+      const source = typeof fn === 'function' ? fn.toString() : fn;
+      const script = `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${source})(...Array.from(arguments).slice(0, -1)))
+          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message || error) }));`;
+      const result = await request('POST', `/session/${id}/execute/async`, { script, args });
+      if (!result.ok) throw new Error(result.error);
+      return result.value;
+    },
+    /** Calls a command through the page's own bridge. */
+    async invoke(cmd, args = {}) {
+      return app.run((c, a) => window.__OXLE__.invoke(c, a), cmd, args);
+    },
+    /** Waits until `fn` in the page returns a truthy value. */
+    async waitFor(fn, { timeout = 10000, what = 'condition' } = {}, ...args) {
+      const started = Date.now();
+      for (;;) {
+        const value = await app.run(fn, ...args).catch(() => null);
+        if (value) return value;
+        if (Date.now() - started > timeout) throw new Error(`timed out waiting for ${what}`);
+        await sleep(100);
+      }
+    },
+    /** Saves a PNG of the page into build/test-artefacts. */
+    async screenshot(name) {
+      const data = await request('GET', `/session/${id}/screenshot`);
+      mkdirSync(artefacts, { recursive: true });
+      const file = path.join(artefacts, name);
+      writeFileSync(file, Buffer.from(data, 'base64'));
+      return file;
+    },
+    async stop() {
+      await request('DELETE', `/session/${id}`).catch(() => {});
+      driver.kill();
+      await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+      home.remove();
+    },
+  };
+  await app.waitFor(() => document.readyState === 'complete' && !!window.__OXLE__, { what: 'the page' });
+  return app;
+}
+
+/** Saves a PNG of the whole X screen (the window with its material and position). */
+export function screenshotScreen(name) {
+  mkdirSync(artefacts, { recursive: true });
+  const file = path.join(artefacts, name);
+  execFileSync('import', ['-window', 'root', file]);
+  return file;
+}
+
+/**
+ * Starts the shipped build (no automation) as a user would, with a temporary home. Gives the
+ * process, its home, and a way to find its X window.
+ */
+export async function startProgram({ binary = process.env.OXLE_BIN ?? path.join(root, 'build/default/oxle'), home = tempHome() } = {}) {
+  const child = spawn(binary, [], { env: home.env, stdio: 'ignore' });
+  const exited = new Promise((r) => child.once('exit', (code, signal) => r({ code, signal })));
+  return {
+    child,
+    home,
+    exited,
+    /** The X id of the program's visible top-level window, once mapped. */
+    async window({ timeout = 15000 } = {}) {
+      const started = Date.now();
+      for (;;) {
+        try {
+          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', '^Oxle$'], { encoding: 'utf8' })
+            .trim().split('\n').filter(Boolean);
+          if (ids.length) return ids[0];
+        } catch {}
+        if (Date.now() - started > timeout) throw new Error('the window did not appear');
+        await sleep(100);
+      }
+    },
+    async stop() {
+      if (child.exitCode === null) child.kill();
+      await exited;
+      home.remove();
+    },
+  };
+}
+
+/** Waits until `check()` is truthy. */
+export async function eventually(check, { timeout = 10000, what = 'condition' } = {}) {
+  const started = Date.now();
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() - started > timeout) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** X properties of a window, as xprop prints them. */
+export function xprop(id, ...names) {
+  return execFileSync('xprop', ['-id', id, ...names], { encoding: 'utf8' });
+}
+
+/** Geometry of a window as xwininfo reports it. */
+export function geometry(id) {
+  const text = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  const get = (label) => Number(text.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { x: get('Absolute upper-left X'), y: get('Absolute upper-left Y'), width: get('Width'), height: get('Height') };
+}
