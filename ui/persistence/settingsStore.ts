@@ -4,6 +4,7 @@
 
 import { create } from 'zustand';
 import { invoke } from '../bridge';
+import { cancelSave } from './saveQueue';
 import { deleteAppConfig, loadAppConfig, loadAppConfigText, parseStoredText, saveAppConfig } from './storeAccess';
 import { initializeToolStores } from './toolStores';
 
@@ -492,7 +493,9 @@ export async function resetSettings(): Promise<void> {
     try {
       await deleteAppConfig(key);
     } catch {
-      // The next start loads what is left; the reset goes on with the other stores.
+      // A kept failed deletion would make every later deletion's flush fail; the reset ignores
+      // it and goes on with the other stores.
+      await cancelSave(key);
     }
   }
 }
