@@ -1,6 +1,7 @@
 // Commands carried out by the command layer itself: the two window-behaviour flags.
 #include "app/command_registry.h"
 #include "app/feature_commands.h"
+#include "storage/config_dir.h"
 
 namespace oxle {
 
@@ -16,6 +17,8 @@ void register_core_commands(CommandRegistry& registry) {
       call.services.window_flags->restore_to_cursor_monitor.store(enabled);
     return Json(nullptr);
   });
+  registry.add("oxle_updates_supported", RunMode::Request,
+               [](Call&) -> Reply { return Json(storage::is_installed_build()); });
 }
 
 }  // namespace oxle

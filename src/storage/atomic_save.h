@@ -36,7 +36,17 @@ std::expected<std::optional<BackupRead>, std::string> read_json_with_backup(
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 
+// The process-wide lock of every replacement; always the innermost lock. The save procedure
+// also holds an advisory lock on a file in the configuration folder while it replaces, so that
+// two running copies of the program do not interleave their saves.
 PoisonableMutex& storage_write_lock();
+
+// A sibling of a stored file: its file name followed by `suffix` (".tmp", ".bak", ...).
+std::filesystem::path sibling_path(const std::filesystem::path& target, std::string_view suffix);
+
+// The read of `read_json_with_backup` with the caller's own test of an acceptable text.
+std::expected<std::optional<BackupRead>, std::string> read_with_backup(
+    const std::filesystem::path& path, const std::function<bool(std::string_view)>& acceptable);
 
 // Validity tests shared by users:
 bool is_valid_utf8(std::string_view bytes);

@@ -2,12 +2,6 @@
 
 namespace oxle::storage {
 
-bool PoisonableMutex::poisoned() const {
-  auto& self = const_cast<PoisonableMutex&>(*this);
-  std::lock_guard lock(self.mutex_);
-  return poisoned_;
-}
-
 PoisonGuard::PoisonGuard(PoisonableMutex& m)
     : mutex_(&m), exceptions_at_entry_(std::uncaught_exceptions()) {}
 
@@ -30,7 +24,7 @@ PoisonGuard::~PoisonGuard() { release(); }
 
 void PoisonGuard::release() {
   if (mutex_ == nullptr) return;
-  if (std::uncaught_exceptions() > exceptions_at_entry_) mutex_->poisoned_ = true;
+  if (std::uncaught_exceptions() > exceptions_at_entry_) mutex_->poisoned_.store(true);
   mutex_->mutex_.unlock();
   mutex_ = nullptr;
 }

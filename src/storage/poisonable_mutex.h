@@ -2,6 +2,7 @@
 // working on state that may have been left half-changed. std::mutex has no such notion.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <expected>
 #include <mutex>
@@ -19,13 +20,13 @@ class PoisonableMutex {
   PoisonableMutex(const PoisonableMutex&) = delete;
   PoisonableMutex& operator=(const PoisonableMutex&) = delete;
 
-  bool poisoned() const;
+  bool poisoned() const { return poisoned_.load(); }
 
  private:
   friend class PoisonGuard;
   friend std::expected<class PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
   std::mutex mutex_;
-  bool poisoned_ = false;  // guarded by mutex_
+  std::atomic<bool> poisoned_{false};
 };
 
 // Holds the lock; `lock_or_error()` gives the guard or "poisoned lock: another task failed inside".

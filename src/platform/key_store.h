@@ -1,0 +1,41 @@
+// Where the per-user data-protection key lives: the user's Secret Service keyring, or a key file
+// readable only by the user when no keyring answers. Never inside the configuration folder, so a
+// copied portable folder cannot be decrypted elsewhere.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace oxle::platform {
+
+using DataKey = std::array<unsigned char, 32>;
+
+class KeyStore {
+ public:
+  virtual ~KeyStore() = default;
+  // The stored key, nothing when none is stored yet, or an error when the store cannot answer.
+  virtual std::expected<std::optional<DataKey>, std::string> load() = 0;
+  // Stores `key` unless one is there already; gives the key that is stored afterwards.
+  virtual std::expected<DataKey, std::string> store(const DataKey& key) = 0;
+};
+
+// The default collection of the Secret Service, used only when it is already unlocked (an
+// unlock would prompt); every call is cancelled after `timeout`.
+std::unique_ptr<KeyStore> secret_service_key_store(std::chrono::milliseconds timeout);
+// A 32-byte file, mode 0600 in a folder of mode 0700.
+std::unique_ptr<KeyStore> key_file_store(std::filesystem::path file);
+// $XDG_DATA_HOME/app.velmoran.oxle/data-protection.key
+std::expected<std::filesystem::path, std::string> default_key_file();
+
+// The key of the current user, created on first use. The keyring's key wins; then an existing
+// key file; a new key goes to the keyring when it answers unlocked, else to the key file.
+std::expected<DataKey, std::string> user_data_key();
+// For tests: a store used in place of the keyring and key file (nullptr restores them).
+void set_data_key_store(KeyStore* store);
+
+}  // namespace oxle::platform

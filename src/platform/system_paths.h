@@ -1,0 +1,32 @@
+// Where the system keeps the current user's folders and where the running program lies.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace oxle::platform {
+
+class SystemPaths {
+ public:
+  virtual ~SystemPaths() = default;
+  // The per-user configuration base ($XDG_CONFIG_HOME, else ~/.config).
+  virtual std::expected<std::filesystem::path, std::string> config_home() = 0;
+  // The per-user data base ($XDG_DATA_HOME, else ~/.local/share).
+  virtual std::expected<std::filesystem::path, std::string> data_home() = 0;
+  // The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop).
+  virtual std::optional<std::filesystem::path> desktop_dir() = 0;
+  // The running executable, when the system can tell.
+  virtual std::optional<std::filesystem::path> executable_path() = 0;
+};
+
+// The Linux answers: the XDG variables and /proc/self/exe.
+SystemPaths& linux_system_paths();
+
+// The paths in use: the Linux ones unless a test has put its own in place.
+SystemPaths& system_paths();
+// Puts `paths` in place of the Linux ones (nullptr restores them). For tests.
+void set_system_paths(SystemPaths* paths);
+
+}  // namespace oxle::platform
