@@ -235,6 +235,13 @@ describe('initialize', () => {
     expect(store().isInitialized).toBe(true);
   });
 
+  it('runs one start-up at a time', async () => {
+    seed('jellyfin_config.json', { accessToken: 'tok' });
+    await Promise.all([store().initialize(), store().initialize()]);
+    expect(host.callsOf('get_workspace_root')).toHaveLength(1);
+    expect(saves()).toEqual(['jellyfin_secrets.json', 'jellyfin_config.json', 'jellyfin_config.json']);
+  });
+
   it('fails on a settings file that is not JSON', async () => {
     storage.stores.set('settings.json', { text: '{"theme":' });
     await store().initialize();

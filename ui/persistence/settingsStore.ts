@@ -271,6 +271,7 @@ let written: Partial<Record<PersistedKey, unknown>> = {};
 // Set when the secret store could not be decrypted (for example a portable folder copied from
 // another user or machine): the file stays as it is until a new token is set.
 let secretsUnreadable = false;
+let initializing: Promise<void> | null = null;
 
 function pick<K extends string>(state: SettingsState, keys: readonly K[]): Record<K, unknown> {
   const out = {} as Record<K, unknown>;
@@ -460,13 +461,19 @@ export const useSettingsStore = create<SettingsState>()((set, get) => ({
   setCachedLyrics: (key, plain, synced) => set({ lyricsCache: { ...get().lyricsCache, [key]: { plain, synced } } }),
   setWindowMaterialError: (windowMaterialError) => set({ windowMaterialError }),
 
-  initialize: async () => {
-    set({ initializationError: null });
-    try {
-      await runInitialize(set, get, useSettingsStore.getInitialState());
-    } catch {
-      set({ initializationError: INITIALIZATION_FAILED, isInitialized: false });
-    }
+  initialize: () => {
+    // One start-up at a time: a second call while one runs (a remounted frame) joins it.
+    initializing ??= (async () => {
+      set({ initializationError: null });
+      try {
+        await runInitialize(set, get, useSettingsStore.getInitialState());
+      } catch {
+        set({ initializationError: INITIALIZATION_FAILED, isInitialized: false });
+      }
+    })().finally(() => {
+      initializing = null;
+    });
+    return initializing;
   },
 }));
 
