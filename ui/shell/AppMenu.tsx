@@ -1,5 +1,5 @@
 import { Ellipsis, Monitor, Moon, Power, Settings, Sun } from 'lucide-react';
-import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { ConfirmDialog } from './ConfirmDialog';
@@ -43,16 +43,39 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
     buttonRef.current?.focus();
   };
 
+  const toolTarget = slots?.menu ?? null;
+
   useEffect(() => {
     if (!open) return;
-    const panel = panelRef.current;
-    if (panel) visibleFocusables(panel)[0]?.focus();
     const onPointerDown = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
     document.addEventListener('pointerdown', onPointerDown, true);
     return () => document.removeEventListener('pointerdown', onPointerDown, true);
   }, [open]);
+
+  // The page's tool actions arrive one render after the panel (through the portal), so focus
+  // moves again once their target exists.
+  useEffect(() => {
+    const panel = panelRef.current;
+    if (open && panel) visibleFocusables(panel)[0]?.focus();
+  }, [open, toolTarget]);
+
+  // Tool actions are portalled in, so their clicks bubble through the page, not through this
+  // component: listen on the element itself. A plain action has done its work; toggles keep the
+  // menu open.
+  useEffect(() => {
+    if (!toolTarget) return;
+    const onClick = (event: Event) => {
+      const button = (event.target as HTMLElement).closest('button');
+      if (button && toolTarget.contains(button) && !button.hasAttribute('aria-pressed')) {
+        setOpen(false);
+        buttonRef.current?.focus();
+      }
+    };
+    toolTarget.addEventListener('click', onClick);
+    return () => toolTarget.removeEventListener('click', onClick);
+  }, [toolTarget]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === 'Escape') {
@@ -68,12 +91,6 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
     const at = items.indexOf(document.activeElement as HTMLElement);
     const step = event.shiftKey ? -1 : 1;
     items[(at + step + items.length) % items.length].focus();
-  };
-
-  // A plain action of the page's tool section has done its work; toggles keep the menu open.
-  const onToolSectionClick = (event: MouseEvent<HTMLDivElement>) => {
-    const button = (event.target as HTMLElement).closest('button');
-    if (button && !button.hasAttribute('aria-pressed')) closeAndRefocus();
   };
 
   const exit = () => {
@@ -101,7 +118,7 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
             <>
               <div className="app-menu-tool" role="group" aria-label={menuTitle}>
                 <div className="app-menu-label">{menuTitle}</div>
-                <div className="app-menu-tool-actions" ref={slots.setMenu} onClick={onToolSectionClick} />
+                <div className="app-menu-tool-actions" ref={slots.setMenu} />
               </div>
               <hr className="app-menu-separator" />
             </>
