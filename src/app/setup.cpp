@@ -3,10 +3,14 @@
 #include <pthread.h>
 
 #include <functional>
+#include <system_error>
+#include <thread>
 
 #include "app/app_config.h"
 #include "app/command_registry.h"
 #include "host/embedded_files.h"
+#include "host/window_system_gtk.h"
+#include "window/main_window.h"
 
 namespace oxle {
 namespace {
@@ -64,8 +68,13 @@ host::Outcome setup_app(host::App& app) {
     return delivered;
   }
 
-  // 4. Placement on the current monitor joins here; without a monitor the window stays put.
-  (void)window->current_monitor();
+  // 4. Place the window on its current monitor; without one it stays put until the watcher or
+  // a focus gain places it.
+  WindowFlags* flags = app.services().window_flags;
+  if (!flags) return std::unexpected(std::string("The window flags are missing."));
+  window::Behaviour& behaviour = host::main_window_behaviour(*window, *flags);
+  if (auto monitor = behaviour.window.current_monitor())
+    window::place_main_window(behaviour, *monitor);
 
   // 5. The window material joins here.
   (void)window->native_handle();
@@ -73,7 +82,16 @@ host::Outcome setup_app(host::App& app) {
   // 6. Show the window.
   if (auto shown = window->show(); !shown) return shown;
 
-  // 7. The monitor-layout watcher and 8. the window-event handler join here.
+  // 7. The monitor-layout watcher runs for the life of the process.
+  try {
+    std::thread([&behaviour] { window::monitor_layout_watcher(behaviour); }).detach();
+  } catch (const std::system_error&) {
+    return std::unexpected(std::string("The monitor watcher could not be started."));
+  }
+
+  // 8. The window-event handler: placement on focus, auto-dismiss on focus loss.
+  window->on_window_event(
+      [&behaviour](const host::WindowEvent& event) { window::on_main_window_event(behaviour, event); });
 
   // 9. Plug-ins, in this order; the first failure ends setup.
   for (auto plugin : {host::Plugin::Dialogs, host::Plugin::Process, host::Plugin::Shell,

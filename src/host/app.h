@@ -41,6 +41,9 @@ enum class WindowEventKind { Focused, Unfocused, Moved, Resized, ScaleChanged, C
 
 struct WindowEvent {
   WindowEventKind kind;
+  // ScaleChanged: the new scale factor and the window's inner size in physical pixels.
+  double scale = 1.0;
+  int width = 0, height = 0;
 };
 
 class Window {

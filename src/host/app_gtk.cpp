@@ -1,5 +1,6 @@
 // The application object over GTK 3 and WebKitGTK: one main window with its web view.
 #include <gdk/gdkx.h>
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -160,13 +161,14 @@ class HostWindow final : public Window {
     handlers_.push_back(std::move(handler));
   }
 
-  void notify(WindowEventKind kind) {
+  void notify(WindowEventKind kind) { notify(WindowEvent{kind}); }
+  void notify(const WindowEvent& event) {
     std::vector<std::function<void(const WindowEvent&)>> copy;
     {
       std::lock_guard lock(handlers_mutex_);
       copy = handlers_;
     }
-    for (auto& h : copy) h(WindowEvent{kind});
+    for (auto& h : copy) h(event);
   }
 
   void* toolkit_window() override { return window_; }
@@ -484,6 +486,21 @@ void GtkApp::on_asset_scheme(WebKitURISchemeRequest* request, gpointer data) {
     r.status = 403;
   }
   r.headers.emplace_back("Access-Control-Allow-Origin", std::string(config::kAppOrigin));
+  if (r.stream) {
+    // A large whole file: the web view reads it from the opened descriptor as it needs it.
+    GInputStream* stream = g_unix_input_stream_new(r.stream.release(), TRUE);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.stream_size));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, r.mime.c_str());
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [k, v] : r.headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, h);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    return;
+  }
   finish_with(request, r.status, r.mime.empty() ? "text/plain" : r.mime, std::move(r.body),
               r.headers);
 }
@@ -540,6 +557,21 @@ void GtkApp::create_window() {
                    G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                           nullptr);
+#ifdef OXLE_AUTOMATION
+  // The floor of the invoke benchmark: a script-message round trip answered at once, with no
+  // routing. Test builds only.
+  g_signal_connect(content, "script-message-with-reply-received::oxleFloor",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer) -> gboolean {
+                     JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
+                     webkit_script_message_reply_return_value(reply, answer);
+                     g_object_unref(answer);
+                     return TRUE;
+                   }),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "oxleFloor",
+                                                                          nullptr);
+#endif
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, cfg.devtools);
@@ -637,6 +669,19 @@ void GtkApp::create_window() {
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<GtkApp*>(self)->main_->notify(WindowEventKind::Unfocused);
                      return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window, "notify::scale-factor",
+                   G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer self) {
+                     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+                     int width = 0;
+                     int height = 0;
+                     gtk_window_get_size(GTK_WINDOW(w), &width, &height);
+                     WindowEvent event(WindowEventKind::ScaleChanged);
+                     event.scale = scale;
+                     event.width = width * scale;
+                     event.height = height * scale;
+                     static_cast<GtkApp*>(self)->main_->notify(event);
                    }),
                    this);
   g_signal_connect(window, "configure-event",
