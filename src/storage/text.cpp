@@ -80,15 +80,23 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 std::string_view strip_leading_boms(std::string_view text) {
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
   while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   return text;
 }
 
-bool parses_as_json(std::string_view text) { return nlohmann::json::accept(text); }
+// The reader skips one leading byte-order mark by itself; "exactly as given" must not.
+bool parses_as_json(std::string_view text) {
+  return !text.starts_with(kBom) && nlohmann::json::accept(text);
+}
 
 std::optional<std::string> json_error(std::string_view text) {
+  if (text.starts_with(kBom))
+    return std::string(
+        "parse error at line 1, column 1: syntax error while parsing value - unexpected "
+        "byte-order mark");
   try {
     [[maybe_unused]] auto parsed = nlohmann::json::parse(text);
     return std::nullopt;
