@@ -1,0 +1,127 @@
+// Where the real window lands and how it behaves on a real X screen with a window manager:
+// just above the taskbar allowance, centred (Linux desktops state no taskbar alignment), placed
+// again when it gains focus and when the screen layout changes, and minimised shortly after the
+// focus moves to another window.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { eventually, geometry, startProgram, xprop } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function screenSize() {
+  const text = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
+  const get = (label) => Number(text.match(new RegExp(`${label}:\\s+(\\d+)`))[1]);
+  return { width: get('Width'), height: get('Height') };
+}
+
+// The place on a monitor at (0, 0) with scale 1: centred, 48 + 12 pixels above the bottom.
+function expectedPlace({ width, height }) {
+  return { x: Math.trunc((width - 640) / 2), y: height - 720 - 48 - 12 };
+}
+
+const position = (id) => {
+  const { x, y } = geometry(id);
+  return { x, y };
+};
+const samePlace = (id, want) => {
+  const { x, y } = position(id);
+  return x === want.x && y === want.y;
+};
+const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
+
+function hasXrandr() {
+  try {
+    execFileSync('xrandr', ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('the window lands centred just above the taskbar allowance and keeps its size', async () => {
+  const app = await startProgram();
+  try {
+    const id = await app.window();
+    const want = expectedPlace(screenSize());
+    assert.deepEqual(geometry(id), { ...want, width: 640, height: 720 });
+    // It stays there while it keeps the focus (no auto-dismiss, no stray placement).
+    await sleep(800);
+    assert.deepEqual(position(id), want);
+    assert.equal(iconic(id), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('focus elsewhere minimises the window; focus back places it again', async () => {
+  const app = await startProgram();
+  const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], {
+    stdio: 'ignore',
+  });
+  try {
+    const id = await app.window();
+    const want = expectedPlace(screenSize());
+    await eventually(() => samePlace(id, want), { what: 'the first placement' });
+    // Somewhere else, by the window manager's hand: gaining focus later must undo this.
+    execFileSync('xdotool', ['windowmove', '--sync', id, '100', '100']);
+    assert.deepEqual(position(id), { x: 100, y: 100 });
+
+    const otherId = await eventually(() => {
+      try {
+        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^oxle-e2e-other$'], {
+          encoding: 'utf8',
+        }).trim().split('\n')[0];
+      } catch {
+        return '';
+      }
+    }, { what: 'the other window' });
+    const lostFocus = Date.now();
+    execFileSync('xdotool', ['windowactivate', '--sync', otherId]);
+    await eventually(() => iconic(id), { timeout: 3000, what: 'the window to minimise' });
+    assert.ok(Date.now() - lostFocus < 3000);
+
+    execFileSync('xdotool', ['windowactivate', '--sync', id]);
+    await eventually(() => !iconic(id) && samePlace(id, want), { timeout: 3000, what: 'the window back at its place' });
+    assert.deepEqual(geometry(id), { ...want, width: 640, height: 720 });
+  } finally {
+    other.kill();
+    await app.stop();
+  }
+});
+
+test('a new screen layout places the window again within about 750 ms', { skip: !hasXrandr() && 'xrandr is not installed' }, async () => {
+  const app = await startProgram();
+  const before = screenSize();
+  const xrandr = (...args) => execFileSync('xrandr', args, { stdio: 'ignore' });
+  const mode = '1280x720';
+  let modeAdded = false;
+  try {
+    const id = await app.window();
+    await eventually(() => samePlace(id, expectedPlace(before)), { what: 'the first placement' });
+
+    // A smaller screen, as when another display takes over.
+    xrandr('--newmode', mode, '74.48', '1280', '1336', '1472', '1664', '720', '721', '724', '746', '-HSync', '+Vsync');
+    modeAdded = true;
+    xrandr('--addmode', 'screen', mode);
+    xrandr('--output', 'screen', '--mode', mode);
+    const changed = Date.now();
+    // Placement uses the whole height and does not clamp to the screen: y is -60 here.
+    await eventually(() => samePlace(id, expectedPlace({ width: 1280, height: 720 })), {
+      timeout: 3000,
+      what: 'the placement on the smaller screen',
+    });
+    assert.ok(Date.now() - changed < 2000, 'placed within a poll interval and some margin');
+
+    xrandr('--output', 'screen', '--mode', `${before.width}x${before.height}`);
+    await eventually(() => samePlace(id, expectedPlace(before)), { timeout: 3000, what: 'the placement back on the full screen' });
+  } finally {
+    // The display is shared with the other tests: leave it as it was.
+    if (modeAdded) {
+      try { xrandr('--output', 'screen', '--mode', `${before.width}x${before.height}`); } catch {}
+      try { xrandr('--delmode', 'screen', mode); } catch {}
+      try { xrandr('--rmmode', mode); } catch {}
+    }
+    await app.stop();
+  }
+});
