@@ -38,7 +38,7 @@ export function tempHome() {
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
   };
-  return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => rmSync(home, { recursive: true, force: true }) };
+  return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
 }
 
 export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join(root, 'build/e2e/oxle'), home = tempHome() } = {}) {
