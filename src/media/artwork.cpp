@@ -96,7 +96,8 @@ std::optional<std::string> folder_artwork(const std::string& folder) {
   return folder_artwork_at(fd.get(), canonical);
 }
 
-std::optional<std::string> allow_image(host::AssetScope* assets, const std::string& canonical_path) {
+std::optional<std::string> allow_image(host::AssetScope* assets,
+                                       const std::string& canonical_path) {
   if (!assets) return std::nullopt;
   auto allowed = assets->allow_file(canonical_path);
   // The scope canonicalises again; a different answer means a link was swapped in meanwhile.

@@ -141,8 +141,7 @@ std::expected<MediaPage, std::string> browse_folder(host::AssetScope* assets,
   for (std::size_t i = first; i < last; ++i) {
     Listed& entry = kept[i];
     MediaEntry out;
-    out.path =
-        request.relative_path.empty() ? entry.title : std::string(base) + "/" + entry.title;
+    out.path = request.relative_path.empty() ? entry.title : std::string(base) + "/" + entry.title;
     out.kind = entry.kind;
     out.artwork_path = entry_artwork(assets, dir_fd, folder.path, entry);
     out.title = std::move(entry.title);

@@ -9,10 +9,14 @@ namespace oxle::media {
 
 std::string_view media_kind_text(MediaKind kind) {
   switch (kind) {
-    case MediaKind::Folder: return "Folder";
-    case MediaKind::Video: return "Video";
-    case MediaKind::Audio: return "Audio";
-    case MediaKind::Photo: return "Photo";
+    case MediaKind::Folder:
+      return "Folder";
+    case MediaKind::Video:
+      return "Video";
+    case MediaKind::Audio:
+      return "Audio";
+    case MediaKind::Photo:
+      return "Photo";
   }
   return "";
 }

@@ -1,18 +1,17 @@
 #include "media/roots.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <climits>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "app/command_args.h"
 #include "app/services.h"
 #include "media/names.h"
 #include "media/text.h"
 #include "media/user_dirs.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/system_error.h"
 #include "storage/atomic_save.h"
@@ -54,17 +53,13 @@ std::optional<MediaRoot> system_root(std::string_view key, const char* id, const
 }
 
 std::expected<std::string, std::string> clock_id() {
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-    return std::unexpected(platform::last_system_error_text());
-  if (now.tv_sec < 0) return std::unexpected(std::string("The system clock is set before 1970"));
-  unsigned __int128 nanos = static_cast<unsigned __int128>(now.tv_sec) * 1'000'000'000u +
-                            static_cast<unsigned __int128>(now.tv_nsec);
+  auto nanos = platform::system_clock().unix_nanos();
+  if (!nanos) return std::unexpected(nanos.error());
   std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(nanos % 10)));
-    nanos /= 10;
-  } while (nanos != 0);
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(*nanos % 10)));
+    *nanos /= 10;
+  } while (*nanos != 0);
   return "folder-" + digits;
 }
 
@@ -163,7 +158,8 @@ std::expected<std::optional<MediaRoot>, std::string> add_media_folder(Services& 
   const std::string canonical = resolved;
   std::free(resolved);
   struct stat st {};
-  if (::stat(canonical.c_str(), &st) != 0) return std::unexpected(platform::last_system_error_text());
+  if (::stat(canonical.c_str(), &st) != 0)
+    return std::unexpected(platform::last_system_error_text());
   if (!S_ISDIR(st.st_mode)) return std::unexpected(std::string(kChooseFolder));
 
   auto guard = storage::lock_or_error(media_roots_lock());

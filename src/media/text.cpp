@@ -67,8 +67,8 @@ std::string lossy_text(std::string_view bytes) {
 
 std::string unicode_lower(std::string_view text) {
   if (is_ascii(text)) return ascii_lower(text);
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);

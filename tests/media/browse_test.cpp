@@ -1,3 +1,5 @@
+#include "media/browse.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 
 #include "host/asset_scope.h"
-#include "media/browse.h"
 #include "support/temp_home.h"
 
 namespace oxle::media {
@@ -105,12 +106,8 @@ TEST_F(MediaBrowseTest, PagesOfFortyEight) {
     std::size_t items;
     const char* first;
   };
-  const Case cases[] = {{0, 48, "track100.mp3"},
-                        {47, 3, "track147.mp3"},
-                        {48, 2, "track148.mp3"},
-                        {49, 1, "track149.mp3"},
-                        {50, 0, nullptr},
-                        {100, 0, nullptr},
+  const Case cases[] = {{0, 48, "track100.mp3"}, {47, 3, "track147.mp3"}, {48, 2, "track148.mp3"},
+                        {49, 1, "track149.mp3"}, {50, 0, nullptr},        {100, 0, nullptr},
                         {UINT64_MAX, 0, nullptr}};
   for (const Case& c : cases) {
     auto page = browse("", c.offset);

@@ -73,7 +73,8 @@ TEST_F(MediaPathTest, ResolvesCanonicalPathsInsideTheRoot) {
     auto r = resolve_beneath(root.string(), c.relative);
     ASSERT_TRUE(r) << c.relative << ": " << r.error();
     EXPECT_EQ(r->path, c.expected.string()) << c.relative;
-    struct stat by_fd {}, by_path {};
+    struct stat by_fd {
+    }, by_path{};
     ASSERT_EQ(::fstat(r->fd.get(), &by_fd), 0);
     ASSERT_EQ(::stat(c.expected.c_str(), &by_path), 0);
     EXPECT_EQ(by_fd.st_ino, by_path.st_ino) << c.relative;

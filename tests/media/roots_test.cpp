@@ -1,10 +1,12 @@
+#include "media/roots.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
-#include "media/roots.h"
 #include "media/user_dirs.h"
+#include "platform/clock.h"
 #include "support/fake_services.h"
 #include "support/temp_home.h"
 
@@ -111,9 +113,22 @@ TEST_F(MediaRootsTest, AddingWritesTheCompactFileAndReAddingChangesNothing) {
   EXPECT_EQ(*again, *added);
   EXPECT_FALSE(fs::exists(file.string() + ".bak"));
 
+  // Identifiers are the clock's nanoseconds, in full 128-bit width.
+  struct FixedClock : platform::Clock {
+    std::expected<platform::UnixNanos, std::string> unix_nanos() override {
+      return static_cast<platform::UnixNanos>(UINT64_MAX) * 10 + 7;
+    }
+  } fixed;
+  platform::set_clock(&fixed);
   auto second = add(folder("Second").string());
+  platform::set_clock(nullptr);
   ASSERT_TRUE(second) << second.error();
-  EXPECT_NE((*second)["id"], id);
+  EXPECT_EQ((*second)["id"], "folder-184467440737095516157");
+  EXPECT_EQ(test::read_text(file), R"([{"id":")" + id + R"(","name":"Album","path":")" +
+                                       album.string() +
+                                       R"(","kind":"custom"},{"id":"folder-184467440737095516157",)"
+                                       R"("name":"Second","path":")" +
+                                       (base / "Second").string() + R"(","kind":"custom"}])");
   auto listed = host.call("media_roots");
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 4u);
@@ -274,13 +289,18 @@ TEST_F(MediaRootsTest, ABadElementMakesTheWholeListUnreadable) {
     auto r = host.call("media_roots");
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error(), c.message) << c.text;
-    auto browse = host.call("media_browse", {{"rootId", "music"}, {"relativePath", ""},
-                                             {"offset", 0u}, {"descending", false}, {"query", ""}});
+    auto browse = host.call("media_browse", {{"rootId", "music"},
+                                             {"relativePath", ""},
+                                             {"offset", 0u},
+                                             {"descending", false},
+                                             {"query", ""}});
     ASSERT_FALSE(browse);
     EXPECT_EQ(browse.error(), c.message) << c.text;
   }
   // Other keys are ignored; a leading byte-order mark is no damage.
-  test::write_text(file, "\xEF\xBB\xBF" R"([{"id":"a","name":"b","path":"/x","kind":"custom","extra":1}])");
+  test::write_text(file,
+                   "\xEF\xBB\xBF"
+                   R"([{"id":"a","name":"b","path":"/x","kind":"custom","extra":1}])");
   auto r = host.call("media_roots");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->size(), 3u);
@@ -289,8 +309,11 @@ TEST_F(MediaRootsTest, ABadElementMakesTheWholeListUnreadable) {
 TEST_F(MediaRootsTest, BrowsingThroughTheCommand) {
   test::write_text(base / "Music" / "Album" / "a.mp3", "x");
   test::write_text(base / "Music" / "Album" / "folder.png", "x");
-  auto page = host.call("media_browse", {{"rootId", "music"}, {"relativePath", ""},
-                                         {"offset", 0u}, {"descending", false}, {"query", ""}});
+  auto page = host.call("media_browse", {{"rootId", "music"},
+                                         {"relativePath", ""},
+                                         {"offset", 0u},
+                                         {"descending", false},
+                                         {"query", ""}});
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(*page, Json::parse(R"({"items":[{"path":"Album","title":"Album","kind":"Folder",
       "artworkPath":")" + (base / "Music" / "Album" / "folder.png").string() +
@@ -302,16 +325,28 @@ TEST_F(MediaRootsTest, BrowsingThroughTheCommand) {
     std::string message;
   };
   const Case cases[] = {
-      {{{"rootId", "nope"}, {"relativePath", ""}, {"offset", 0u}, {"descending", false},
+      {{{"rootId", "nope"},
+        {"relativePath", ""},
+        {"offset", 0u},
+        {"descending", false},
         {"query", ""}},
        "Unknown Media folder"},
-      {{{"rootId", "music"}, {"relativePath", "../x"}, {"offset", 0u}, {"descending", false},
+      {{{"rootId", "music"},
+        {"relativePath", "../x"},
+        {"offset", 0u},
+        {"descending", false},
         {"query", ""}},
        "Media paths must be relative to an approved folder"},
-      {{{"rootId", "videos"}, {"relativePath", ""}, {"offset", 0u}, {"descending", false},
+      {{{"rootId", "videos"},
+        {"relativePath", ""},
+        {"offset", 0u},
+        {"descending", false},
         {"query", ""}},
        "No such file or directory (os error 2)"},
-      {{{"rootId", "music"}, {"relativePath", ""}, {"offset", -1}, {"descending", false},
+      {{{"rootId", "music"},
+        {"relativePath", ""},
+        {"offset", -1},
+        {"descending", false},
         {"query", ""}},
        "invalid args `offset` for command `media_browse`: invalid value: integer `-1`, expected "
        "u64"},
