@@ -158,12 +158,16 @@ AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
                                   fmt::format("bytes {}-{}/{}", r->first, r->last, size));
     return response;
   }
+  response.status = 200;
+  if (size > kMaxInMemoryBytes) {
+    response.stream = std::move(fd);
+    response.stream_size = size;
+    return response;
+  }
   if (!read_at(fd.get(), 0, size, response.body)) {
     response.status = 404;
     response.body.clear();
-    return response;
   }
-  response.status = 200;
   return response;
 }
 

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/nofollow.h"
+
 namespace oxle::host {
 
 class AssetScope {
@@ -32,7 +34,13 @@ struct AssetResponse {
   std::string mime;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // the bytes to send (the whole file for 200, the range for 206)
+  // A whole file too large to hold in memory is streamed from this descriptor instead.
+  platform::UniqueFd stream;
+  std::uint64_t stream_size = 0;
 };
+
+// Whole files up to this size are read into memory; larger ones are streamed.
+inline constexpr std::uint64_t kMaxInMemoryBytes = 1u << 20;
 
 // The most bytes one range answer carries; an open-ended range gets at most this much, which
 // media players handle by asking for the next range.

@@ -75,6 +75,20 @@ TEST_F(AssetScopeTest, RangeRequests) {
   }
 }
 
+TEST_F(AssetScopeTest, LargeFilesAreStreamedFromTheOpenedFile) {
+  const fs::path big = dir / "video.mp4";
+  test::write_text(big, std::string(kMaxInMemoryBytes + 1, 'v'));
+  ASSERT_TRUE(scope.allow_file(big.string()));
+  AssetResponse r = serve_asset(scope, big.string(), std::nullopt);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body.empty());
+  ASSERT_TRUE(r.stream);
+  EXPECT_EQ(r.stream_size, kMaxInMemoryBytes + 1);
+  char first = 0;
+  EXPECT_EQ(::pread(r.stream.get(), &first, 1, 0), 1);
+  EXPECT_EQ(first, 'v');
+}
+
 TEST(AssetUrl, RoundTripsPathsWithAnyBytes) {
   for (std::string path : {"/home/a/Music/song one.mp3", "/x/ä%20#?.flac", "/plain/file.png"}) {
     std::string url = asset_url(path);
