@@ -5,9 +5,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { eventually, geometry, startProgram, xprop } from './harness.mjs';
+import { rmSync } from 'node:fs';
+import { eventually, geometry, startOxle, startProgram, tempHome, xprop } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The web engine's helper processes may still write their caches for a moment after the
+// program ends; removing the home retries meanwhile.
+function home() {
+  const made = tempHome();
+  return { ...made, remove: () => rmSync(made.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+}
 
 function screenSize() {
   const text = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
@@ -28,6 +36,9 @@ const samePlace = (id, want) => {
   const { x, y } = position(id);
   return x === want.x && y === want.y;
 };
+// Searching races with windows coming and going; its X errors are noise.
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
 const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
 
 function hasXrandr() {
@@ -40,7 +51,7 @@ function hasXrandr() {
 }
 
 test('the window lands centred just above the taskbar allowance and keeps its size', async () => {
-  const app = await startProgram();
+  const app = await startProgram({ home: home() });
   try {
     const id = await app.window();
     const want = expectedPlace(screenSize());
@@ -55,7 +66,7 @@ test('the window lands centred just above the taskbar allowance and keeps its si
 });
 
 test('focus elsewhere minimises the window; focus back places it again', async () => {
-  const app = await startProgram();
+  const app = await startProgram({ home: home() });
   const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], {
     stdio: 'ignore',
   });
@@ -64,24 +75,22 @@ test('focus elsewhere minimises the window; focus back places it again', async (
     const want = expectedPlace(screenSize());
     await eventually(() => samePlace(id, want), { what: 'the first placement' });
     // Somewhere else, by the window manager's hand: gaining focus later must undo this.
-    execFileSync('xdotool', ['windowmove', '--sync', id, '100', '100']);
+    xdotool('windowmove', '--sync', id, '100', '100');
     assert.deepEqual(position(id), { x: 100, y: 100 });
 
     const otherId = await eventually(() => {
       try {
-        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^oxle-e2e-other$'], {
-          encoding: 'utf8',
-        }).trim().split('\n')[0];
+        return xdotool('search', '--onlyvisible', '--name', '^oxle-e2e-other$').split('\n')[0];
       } catch {
         return '';
       }
     }, { what: 'the other window' });
     const lostFocus = Date.now();
-    execFileSync('xdotool', ['windowactivate', '--sync', otherId]);
+    xdotool('windowactivate', '--sync', otherId);
     await eventually(() => iconic(id), { timeout: 3000, what: 'the window to minimise' });
     assert.ok(Date.now() - lostFocus < 3000);
 
-    execFileSync('xdotool', ['windowactivate', '--sync', id]);
+    xdotool('windowactivate', '--sync', id);
     await eventually(() => !iconic(id) && samePlace(id, want), { timeout: 3000, what: 'the window back at its place' });
     assert.deepEqual(geometry(id), { ...want, width: 640, height: 720 });
   } finally {
@@ -91,7 +100,7 @@ test('focus elsewhere minimises the window; focus back places it again', async (
 });
 
 test('a new screen layout places the window again within about 750 ms', { skip: !hasXrandr() && 'xrandr is not installed' }, async () => {
-  const app = await startProgram();
+  const app = await startProgram({ home: home() });
   const before = screenSize();
   const xrandr = (...args) => execFileSync('xrandr', args, { stdio: 'ignore' });
   const mode = '1280x720';
@@ -122,6 +131,45 @@ test('a new screen layout places the window again within about 750 ms', { skip: 
       try { xrandr('--delmode', 'screen', mode); } catch {}
       try { xrandr('--rmmode', mode); } catch {}
     }
+    await app.stop();
+  }
+});
+
+// The page's drag region asks the host to start the window-move loop while the primary button is
+// down; the window then follows the pointer until the button is released. Driven through the
+// page's bridge (the automation build), with the pointer moved by the X server.
+test('a window drag started with the primary button down moves the window with the pointer', async () => {
+  const app = await startOxle({ home: home() });
+  try {
+    const id = await eventually(() => {
+      try {
+        return xdotool('search', '--onlyvisible', '--name', '^Oxle$').split('\n')[0];
+      } catch {
+        return '';
+      }
+    }, { what: 'the window' });
+    const start = position(id);
+    const grip = { x: start.x + 320, y: start.y + 700 };
+    xdotool('mousemove', String(grip.x), String(grip.y));
+    xdotool('mousedown', '1');
+    try {
+      await app.invoke('plugin:window|start_dragging');
+      await sleep(200);
+      for (let i = 1; i <= 10; i++) {
+        xdotool('mousemove', String(grip.x + i * 15), String(grip.y - i * 5));
+        await sleep(30);
+      }
+    } finally {
+      xdotool('mouseup', '1');
+    }
+    await eventually(() => samePlace(id, { x: start.x + 150, y: start.y - 50 }), { timeout: 3000, what: 'the dragged window' });
+
+    // The drag ended with the release: moving the pointer again leaves the window where it is.
+    const dropped = position(id);
+    xdotool('mousemove', String(grip.x - 200), String(grip.y - 200));
+    await sleep(300);
+    assert.deepEqual(position(id), dropped);
+  } finally {
     await app.stop();
   }
 });
