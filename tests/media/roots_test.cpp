@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "media/user_dirs.h"
 #include "platform/clock.h"
@@ -199,7 +200,8 @@ class ReentrantDialogs : public platform::Dialogs {
   bool auto_dismiss_while_open = true;
   std::optional<std::string> pick_folder(const std::string&) override {
     auto_dismiss_while_open = host->flags.auto_dismiss.load();
-    nested = host->call("media_add_folder");
+    // Requests arrive on threads of their own.
+    std::thread([this] { nested = host->call("media_add_folder"); }).join();
     return answer;
   }
   std::optional<std::string> pick_file(const std::string&,
@@ -225,7 +227,9 @@ TEST_F(MediaRootsTest, OnlyOnePickerAtATime) {
   // The external-player picker shares the lock.
   host.services.dialogs = &host.dialogs;
   std::lock_guard other_picker(media_picker_lock());
-  auto refused = add(folder("Later").string());
+  host.dialogs.answers.push_back(folder("Later").string());
+  Reply refused;
+  std::thread([&] { refused = host.call("media_add_folder"); }).join();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "A Media folder picker is already open");
   EXPECT_TRUE(host.dialogs.titles.empty());
