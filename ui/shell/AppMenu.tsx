@@ -38,11 +38,6 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
   const setTheme = useSettingsStore((s) => s.setTheme);
   const confirmExit = useSettingsStore((s) => s.confirmExit);
 
-  const closeAndRefocus = () => {
-    setOpen(false);
-    buttonRef.current?.focus();
-  };
-
   const toolTarget = slots?.menu ?? null;
 
   useEffect(() => {
@@ -50,8 +45,18 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
     const onPointerDown = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
+    const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      setOpen(false);
+      buttonRef.current?.focus();
+    };
     document.addEventListener('pointerdown', onPointerDown, true);
-    return () => document.removeEventListener('pointerdown', onPointerDown, true);
+    document.addEventListener('keydown', onKeyDown);
+    return () => {
+      document.removeEventListener('pointerdown', onPointerDown, true);
+      document.removeEventListener('keydown', onKeyDown);
+    };
   }, [open]);
 
   // The page's tool actions arrive one render after the panel (through the portal), so focus
@@ -78,12 +83,6 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
   }, [toolTarget]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      closeAndRefocus();
-      return;
-    }
     if (event.key !== 'Tab' || !panelRef.current) return;
     const items = visibleFocusables(panelRef.current);
     if (items.length === 0) return;
