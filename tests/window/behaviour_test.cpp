@@ -64,6 +64,20 @@ TEST(MonitorLayoutSignature, SortsByNameBytesThenPositionThenSizeAndKeepsTies) {
   }
 }
 
+TEST(MonitorLayoutSignature, ManyEqualMonitorsKeepTheirOrderAmongOthers) {
+  // Enough of them that an unstable sort would move equal ones.
+  std::vector<Monitor> listed;
+  std::string expected_b, expected_a;
+  for (int i = 0; i < 40; ++i) {
+    const bool b = i % 3 == 0;
+    listed.push_back(monitor(b ? "B" : "A", 0, 0, 1, 1, 1 + i / 100.0));
+    (b ? expected_b : expected_a) += fmt::format("|{}:0:0:1:1:{:.3f}", b ? "B" : "A", 1 + i / 100.0);
+  }
+  Rig rig;
+  rig.system.listed = listed;
+  EXPECT_EQ(monitor_layout_signature(rig.system), (expected_a + expected_b).substr(1));
+}
+
 // --- Monitor layout watcher
 
 TEST(MonitorLayoutWatcher, PlacesAgainOnlyOnAChangeSeenWhileNotMinimised) {
