@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
 #include "notes/files.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/system_error.h"
 #include "window/auto_dismiss.h"
@@ -32,10 +32,13 @@ std::string errno_text(const std::error_code& ec) {
 }
 
 std::expected<std::string, std::string> new_grant_id() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  if (ns < 0) return std::unexpected(std::string("The system clock is set before 1970"));
-  return "notes-" + std::to_string(ns);
+  auto nanos = platform::system_clock().unix_nanos();
+  if (!nanos) return std::unexpected(nanos.error());
+  std::string digits;
+  for (platform::UnixNanos n = *nanos; digits.empty() || n != 0; n /= 10) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+  }
+  return "notes-" + digits;
 }
 
 std::expected<fs::path, std::string> chosen_folder(const std::string& picked, bool create_new) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "notes_fixture.h"
+#include "platform/clock.h"
 
 namespace oxle::test {
 namespace {
@@ -39,10 +40,24 @@ class WatchedDialogs : public platform::Dialogs {
   WindowFlags& flags_;
 };
 
+class FixedClock : public platform::Clock {
+ public:
+  std::expected<platform::UnixNanos, std::string> unix_nanos() override {
+    if (before_epoch) return std::unexpected(std::string("clock before 1970"));
+    return static_cast<platform::UnixNanos>(1766059200) * 1'000'000'000u + 123456789u;
+  }
+  bool before_epoch = false;
+};
+
 class NotesPickerTest : public NotesTest {
  protected:
   WatchedDialogs dialogs{host.flags};
-  void SetUp() override { host.services.dialogs = &dialogs; }
+  FixedClock clock;
+  void SetUp() override {
+    host.services.dialogs = &dialogs;
+    platform::set_clock(&clock);
+  }
+  void TearDown() override { platform::set_clock(nullptr); }
 
   Reply choose_folder(const std::string& picked, bool create_new) {
     dialogs.answers.push_back(picked);
@@ -58,9 +73,7 @@ TEST_F(NotesPickerTest, ChoosingAFolderApprovesItOnceAndReactivatesIt) {
   EXPECT_EQ(dialogs.titles.back(), "Choose your existing notes folder");
   EXPECT_EQ((*first)["path"], fs::canonical(folder).string());
   const std::string reference = (*first)["reference"];
-  ASSERT_TRUE(reference.starts_with("@notes-"));
-  EXPECT_GT(reference.size(), std::string("@notes-").size() + 15);  // nanoseconds, not ms
-  EXPECT_EQ(reference.find_first_not_of("0123456789", 7), std::string::npos);
+  EXPECT_EQ(reference, "@notes-1766059200123456789");  // nanoseconds, not milliseconds
 
   ASSERT_TRUE(call("notes_use_managed").has_value());
   auto again = choose_folder((folder / ".").string(), false);  // same folder, other spelling
@@ -95,6 +108,10 @@ TEST_F(NotesPickerTest, CancelledAndRefusedPicksChangeNothing) {
   EXPECT_EQ(choose_folder((home.root() / "file.txt").string(), false).error(), "Choose a folder");
   EXPECT_EQ(choose_folder((home.root() / "missing").string(), false).error(),
             "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(locations_file()));
+  fs::create_directories(home.root() / "new");
+  clock.before_epoch = true;
+  EXPECT_EQ(choose_folder((home.root() / "new").string(), false).error(), "clock before 1970");
   EXPECT_FALSE(fs::exists(locations_file()));
 }
 
