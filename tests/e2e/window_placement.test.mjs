@@ -65,6 +65,23 @@ test('the window lands centred just above the taskbar allowance and keeps its si
   }
 });
 
+test('at a scale factor of 2 the arithmetic runs in physical pixels', async () => {
+  // GDK's own scale setting; the program reads no environment of its own.
+  const scaled = home();
+  scaled.env.GDK_SCALE = '2';
+  const app = await startProgram({ home: scaled });
+  try {
+    const id = await app.window();
+    const { width, height } = screenSize();
+    // 640 x 720 logical pixels are 1280 x 1440 physical; the allowance and margin double too.
+    const want = { x: Math.trunc((width - 1280) / 2), y: height - 1440 - 96 - 24, width: 1280, height: 1440 };
+    await eventually(() => samePlace(id, want), { what: 'the scaled placement' });
+    assert.deepEqual(geometry(id), want);
+  } finally {
+    await app.stop();
+  }
+});
+
 test('focus elsewhere minimises the window; focus back places it again', async () => {
   const app = await startProgram({ home: home() });
   const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], {
