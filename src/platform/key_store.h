@@ -32,8 +32,13 @@ std::unique_ptr<KeyStore> key_file_store(std::filesystem::path file);
 // $XDG_DATA_HOME/app.velmoran.oxle/data-protection.key
 std::expected<std::filesystem::path, std::string> default_key_file();
 
-// The key of the current user, created on first use. The keyring's key wins; then an existing
-// key file; a new key goes to the keyring when it answers unlocked, else to the key file.
+// The key from the two stores: the keyring's key wins; then an existing key file; a new key goes
+// to the keyring when it answers, else to the key file. An existing key file is never shadowed
+// by a new keyring key, so what it protected stays readable.
+std::expected<DataKey, std::string> load_or_create_key(KeyStore& keyring, KeyStore& file);
+
+// The key of the current user (keyring, else the default key file), created on first use and
+// kept in memory for the rest of the run.
 std::expected<DataKey, std::string> user_data_key();
 // For tests: a store used in place of the keyring and key file (nullptr restores them).
 void set_data_key_store(KeyStore* store);

@@ -266,6 +266,19 @@ std::expected<std::filesystem::path, std::string> default_key_file() {
 
 void set_data_key_store(KeyStore* store) { g_override.store(store); }
 
+std::expected<DataKey, std::string> load_or_create_key(KeyStore& keyring, KeyStore& file) {
+  auto from_keyring = keyring.load();
+  if (from_keyring && *from_keyring) return **from_keyring;
+  auto from_file = file.load();
+  if (!from_file) return std::unexpected(from_file.error());
+  if (*from_file) return **from_file;
+  const DataKey fresh = random_key();
+  if (from_keyring) {
+    if (auto stored = keyring.store(fresh)) return *stored;
+  }
+  return file.store(fresh);
+}
+
 std::expected<DataKey, std::string> user_data_key() {
   if (sodium_init() < 0) return std::unexpected(std::string("libsodium failed to start"));
   if (KeyStore* store = g_override.load()) {
@@ -274,26 +287,15 @@ std::expected<DataKey, std::string> user_data_key() {
     if (*existing) return **existing;
     return store->store(random_key());
   }
-
   std::lock_guard lock(g_cache_mutex);
   if (g_cached) return *g_cached;
-  auto keyring = secret_service_key_store(kKeyringTimeout);
   auto file_path = default_key_file();
   if (!file_path) return std::unexpected(file_path.error());
+  auto keyring = secret_service_key_store(kKeyringTimeout);
   auto file = key_file_store(*file_path);
-
-  auto from_keyring = keyring->load();
-  if (from_keyring && *from_keyring) return *(g_cached = **from_keyring);
-  auto from_file = file->load();
-  if (!from_file) return std::unexpected(from_file.error());
-  if (*from_file) return *(g_cached = **from_file);
-  const DataKey fresh = random_key();
-  if (from_keyring) {
-    if (auto stored = keyring->store(fresh)) return *(g_cached = *stored);
-  }
-  auto stored = file->store(fresh);
-  if (!stored) return std::unexpected(stored.error());
-  return *(g_cached = *stored);
+  auto key = load_or_create_key(*keyring, *file);
+  if (key) g_cached = *key;
+  return key;
 }
 
 }  // namespace oxle::platform
