@@ -73,8 +73,11 @@ std::optional<bool> Args::optional_flag(std::string_view key) const {
 std::uint64_t Args::count(std::string_view key) const {
   const Json& v = require(key);
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer())
-    fail(key, fmt::format("invalid value: integer `{}`, expected u64", v.get<std::int64_t>()));
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= 0) return static_cast<std::uint64_t>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected u64", n));
+  }
   fail(key, mismatch(v, "u64"));
 }
 
@@ -85,8 +88,11 @@ std::uint32_t Args::app_id(std::string_view key) const {
     if (n <= 0xFFFFFFFFull) return static_cast<std::uint32_t>(n);
     fail(key, fmt::format("invalid value: integer `{}`, expected u32", n));
   }
-  if (v.is_number_integer())
-    fail(key, fmt::format("invalid value: integer `{}`, expected u32", v.get<std::int64_t>()));
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= 0 && n <= 0xFFFFFFFFll) return static_cast<std::uint32_t>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected u32", n));
+  }
   fail(key, mismatch(v, "u32"));
 }
 

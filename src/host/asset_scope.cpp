@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -98,14 +99,17 @@ int hex(char c) {
 }  // namespace
 
 std::expected<std::string, std::string> AssetScope::allow_file(const std::string& path) {
-  auto resolved = canonical(path);
-  if (!resolved) return std::unexpected(platform::last_system_error_text());
+  // Approval follows no link: a file swapped for a link after the caller's own checks is
+  // refused here rather than approving whatever the link points to.
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  platform::UniqueFd fd(platform::open_nofollow(normal, O_RDONLY));
+  if (!fd) return std::unexpected(platform::last_system_error_text());
   struct stat st {};
-  if (::stat(resolved->c_str(), &st) != 0) return std::unexpected(platform::last_system_error_text());
-  if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{} is not a file.", *resolved));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(platform::last_system_error_text());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{} is not a file.", normal));
   std::lock_guard lock(mutex_);
-  allowed_.insert(*resolved);
-  return *resolved;
+  allowed_.insert(normal);
+  return normal;
 }
 
 bool AssetScope::is_allowed(const std::string& canonical_path) const {

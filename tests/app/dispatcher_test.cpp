@@ -119,6 +119,15 @@ TEST(Dispatch, EveryRegistryNameIsPermittedAndEveryBuiltCommandIsListed) {
     EXPECT_TRUE(built.contains(probe)) << probe;
 }
 
+TEST(Dispatch, CountsBuiltInCodeDecodeLikeThoseFromThePage) {
+  // A number built in C++ is a signed JSON integer; text from the page parses as unsigned.
+  Args built("media_browse", Json{{"offset", 5}, {"appId", 7}});
+  EXPECT_EQ(built.count("offset"), 5u);
+  EXPECT_EQ(built.app_id("appId"), 7u);
+  Args negative("media_browse", Json{{"offset", -5}});
+  EXPECT_THROW(negative.count("offset"), ArgsError);
+}
+
 TEST(Dispatch, FlagsAreStoredByTheirCommands) {
   test::FakeHost host;
   ASSERT_TRUE(host.call("set_auto_dismiss", {{"enabled", false}}));

@@ -34,6 +34,10 @@ TEST_F(AssetScopeTest, ServesOnlyApprovedFiles) {
   EXPECT_EQ(serve_asset(scope, (dir / "music" / "other.mp3").string(), std::nullopt).status, 403);
   EXPECT_EQ(serve_asset(scope, (dir / "music").string(), std::nullopt).status, 403);
   EXPECT_FALSE(scope.allow_file((dir / "music").string()));
+  // A link is never approved, whatever it points to.
+  fs::create_symlink(song, dir / "link.mp3");
+  EXPECT_FALSE(scope.allow_file((dir / "link.mp3").string()));
+  EXPECT_EQ(serve_asset(scope, (dir / "link.mp3").string(), std::nullopt).status, 403);
 }
 
 TEST_F(AssetScopeTest, AFileReplacedByALinkAfterApprovalIsRefused) {
