@@ -28,6 +28,14 @@ async function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Web-engine helper processes can still be closing files when the program has ended; a folder
+// that cannot be removed yet is left to the system's temporary-file cleaning.
+function removeQuietly(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch {}
+}
+
 /** A fresh home folder with the XDG variables pointing into it. */
 export function tempHome() {
   const home = mkdtempSync(path.join(tmpdir(), 'oxle-e2e-'));
@@ -37,8 +45,10 @@ export function tempHome() {
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    // The GL shader cache is written by web-engine processes that may outlive the test.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
-  return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+  return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => removeQuietly(home) };
 }
 
 export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join(root, 'build/e2e/oxle'), home = tempHome() } = {}) {
