@@ -36,11 +36,11 @@ std::unexpected<std::string> refuse(std::string_view message) {
   return std::unexpected(std::string(message));
 }
 
-std::string extension_of(const fs::path& path) {
-  const std::string name = path.filename().native();
+// The lower-cased text after the last dot of a file name that does not start with that dot.
+std::string extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  std::string ext = name.substr(dot + 1);
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot + 1));
   for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -104,11 +104,15 @@ std::expected<platform::UniqueFd, std::string> open_parent(const ResolvedNotePat
   return std::move(*dir);
 }
 
+bool is_supported_name(std::string_view name) {
+  const std::string ext = extension_of(name);
+  return contains(kDocumentExtensions, ext) || contains(kSourceExtensions, ext);
+}
+
 }  // namespace
 
 bool is_supported_note_file(const fs::path& path) {
-  const std::string ext = extension_of(path);
-  return contains(kDocumentExtensions, ext) || contains(kSourceExtensions, ext);
+  return is_supported_name(path.filename().native());
 }
 
 bool is_executable_file(const fs::path& path) {
@@ -144,7 +148,7 @@ std::expected<std::vector<NoteEntry>, std::string> list_notes(std::string_view n
     if (kind == EntryKind::link || kind == EntryKind::gone) continue;
     if (ends_with_sibling_suffix(name)) continue;
     const bool is_dir = kind == EntryKind::directory;
-    if (!is_dir && !is_supported_note_file(fs::path(name))) continue;
+    if (!is_dir && !is_supported_name(name)) continue;
     listed.push_back({to_text(name), is_dir});
   }
   return listed;
@@ -295,7 +299,7 @@ std::expected<void, std::string> open_note_external(std::string_view note_path,
     // An argument vector, never a shell line: the note's name cannot inject anything.
     return launcher.spawn({*locations->editor, full.native()});
   }
-  if (contains(kDocumentExtensions, extension_of(full))) {
+  if (contains(kDocumentExtensions, extension_of(full.filename().native()))) {
     if (!launcher.open_path(full.native())) {
       return refuse(
           "Windows could not open this note. Set a default app or choose a custom editor.");
