@@ -90,8 +90,9 @@ host::Outcome setup_app(host::App& app) {
   }
 
   // 8. The window-event handler: placement on focus, auto-dismiss on focus loss.
-  window->on_window_event(
-      [&behaviour](const host::WindowEvent& event) { window::on_main_window_event(behaviour, event); });
+  window->on_window_event([&behaviour](const host::WindowEvent& event) {
+    window::on_main_window_event(behaviour, event);
+  });
 
   // 9. Plug-ins, in this order; the first failure ends setup.
   for (auto plugin : {host::Plugin::Dialogs, host::Plugin::Process, host::Plugin::Shell,

@@ -78,7 +78,9 @@ class GdkWindowSystem final : public window::MainWindow, public window::MonitorS
         [&] { gtk_window_resize(window_, static_cast<int>(width), static_cast<int>(height)); });
   }
 
-  void minimise() override { run_on_main_and_wait([&] { gtk_window_iconify(window_); }); }
+  void minimise() override {
+    run_on_main_and_wait([&] { gtk_window_iconify(window_); });
+  }
 
   std::optional<std::vector<window::Monitor>> monitors() override {
     std::vector<window::Monitor> out;

@@ -1,13 +1,13 @@
 #include "window/main_window.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <system_error>
 #include <thread>
 #include <tuple>
-
-#include <fmt/format.h>
 
 namespace oxle::window {
 namespace {
@@ -45,8 +45,8 @@ std::int32_t to_coordinate(double value) {
 Point placement_on(platform::TaskbarSettings& taskbar, const Monitor& m, double width,
                    double height, double scale) {
   const double x = m.x + horizontal_offset(taskbar, m, width, scale);
-  const double y = m.y + static_cast<double>(m.height) - height - kTaskbarAllowance * scale -
-                   kMargin * scale;
+  const double y =
+      m.y + static_cast<double>(m.height) - height - kTaskbarAllowance * scale - kMargin * scale;
   return {to_coordinate(x), to_coordinate(y)};
 }
 
@@ -135,8 +135,7 @@ void on_main_window_event(Behaviour& b, const host::WindowEvent& event) {
     case host::WindowEventKind::ScaleChanged:
       if (auto monitor = b.window.current_monitor()) {
         reposition_main_window(b, *monitor, static_cast<std::uint32_t>(std::max(0, event.width)),
-                               static_cast<std::uint32_t>(std::max(0, event.height)),
-                               event.scale);
+                               static_cast<std::uint32_t>(std::max(0, event.height)), event.scale);
       }
       break;
     default:

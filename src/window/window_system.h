@@ -30,7 +30,7 @@ class MainWindow {
   virtual std::optional<bool> is_minimised() = 0;
   // The monitor the window is on; nothing when there is none or the query fails.
   virtual std::optional<Monitor> current_monitor() = 0;
-  virtual void set_position(std::int32_t x, std::int32_t y) = 0;       // physical pixels
+  virtual void set_position(std::int32_t x, std::int32_t y) = 0;         // physical pixels
   virtual void set_size(std::uint32_t width, std::uint32_t height) = 0;  // logical pixels
   virtual void minimise() = 0;
 };

@@ -22,7 +22,8 @@ TEST(MonitorLayoutSignature, DescribesEachMonitorAndTellsAnEmptyListFromAFailure
   Rig rig;
   rig.system.listed = std::vector<Monitor>{monitor("DP-1", 1920, 0, 2560, 1440, 1.25),
                                            monitor(std::nullopt, 0, 0, 1920, 1080, 1.1)};
-  EXPECT_EQ(monitor_layout_signature(rig.system), ":0:0:1920:1080:1.100|DP-1:1920:0:2560:1440:1.250");
+  EXPECT_EQ(monitor_layout_signature(rig.system),
+            ":0:0:1920:1080:1.100|DP-1:1920:0:2560:1440:1.250");
   rig.system.listed = std::vector<Monitor>{};
   EXPECT_EQ(monitor_layout_signature(rig.system), std::optional<std::string>(""));
   rig.system.listed.reset();
@@ -36,15 +37,17 @@ TEST(MonitorLayoutSignature, SortsByNameBytesThenPositionThenSizeAndKeepsTies) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a prefix comes first", {monitor("DP-1", 0, 0, 1, 1), monitor("DP", 0, 0, 1, 1)},
+      {"a prefix comes first",
+       {monitor("DP-1", 0, 0, 1, 1), monitor("DP", 0, 0, 1, 1)},
        "DP:0:0:1:1:1.000|DP-1:0:0:1:1:1.000"},
-      {"bytes compare unsigned", {monitor("\xC3\xA9", 0, 0, 1, 1), monitor("z", 0, 0, 1, 1)},
+      {"bytes compare unsigned",
+       {monitor("\xC3\xA9", 0, 0, 1, 1), monitor("z", 0, 0, 1, 1)},
        "z:0:0:1:1:1.000|\xC3\xA9:0:0:1:1:1.000"},
       {"a missing name sorts before a non-empty one",
        {monitor("A", 0, 0, 1, 1), monitor(std::nullopt, 5, 0, 1, 1)},
        ":5:0:1:1:1.000|A:0:0:1:1:1.000"},
-      {"x and y compare signed", {monitor("", 0, 0, 1, 1), monitor("", -1920, 0, 1, 1),
-                                  monitor("", 0, -5, 1, 1)},
+      {"x and y compare signed",
+       {monitor("", 0, 0, 1, 1), monitor("", -1920, 0, 1, 1), monitor("", 0, -5, 1, 1)},
        ":-1920:0:1:1:1.000|:0:-5:1:1:1.000|:0:0:1:1:1.000"},
       {"width and height compare unsigned",
        {monitor("", 0, 0, 4000000000u, 1), monitor("", 0, 0, 100, 1),
@@ -71,7 +74,8 @@ TEST(MonitorLayoutSignature, ManyEqualMonitorsKeepTheirOrderAmongOthers) {
   for (int i = 0; i < 40; ++i) {
     const bool b = i % 3 == 0;
     listed.push_back(monitor(b ? "B" : "A", 0, 0, 1, 1, 1 + i / 100.0));
-    (b ? expected_b : expected_a) += fmt::format("|{}:0:0:1:1:{:.3f}", b ? "B" : "A", 1 + i / 100.0);
+    (b ? expected_b : expected_a) +=
+        fmt::format("|{}:0:0:1:1:{:.3f}", b ? "B" : "A", 1 + i / 100.0);
   }
   Rig rig;
   rig.system.listed = listed;
@@ -89,14 +93,24 @@ TEST(MonitorLayoutWatcher, PlacesAgainOnlyOnAChangeSeenWhileNotMinimised) {
   auto placed = [&] { return rig.system.count("size 641x721"); };
   // Each step sets what the system reports during one round (a wait, then a look).
   const std::vector<std::function<void(test::FakeSystem&)>> steps = {
-      [&](auto&) {},                                             // unchanged
-      [&](auto& s) { s.listed = std::vector<Monitor>{a, b}; },   // connected: placed
-      [&](auto& s) { s.listed = std::vector<Monitor>{b, a}; },   // same layout, other order
-      [&](auto& s) { s.minimised = true; s.listed = std::vector<Monitor>{a}; },  // minimised
-      [&](auto& s) { s.minimised = false; },                     // not acted on later
-      [&](auto& s) { s.listed.reset(); },                        // cannot list: a change
-      [&](auto&) {},                                             // still cannot: none equals none
-      [&](auto& s) { s.minimised.reset(); s.listed = std::vector<Monitor>{b}; },  // query fails
+      [&](auto&) {},  // unchanged
+      [&](auto& s) {
+        s.listed = std::vector<Monitor>{a, b};
+      },  // connected: placed
+      [&](auto& s) {
+        s.listed = std::vector<Monitor>{b, a};
+      },  // same layout, other order
+      [&](auto& s) {
+        s.minimised = true;
+        s.listed = std::vector<Monitor>{a};
+      },                                      // minimised
+      [&](auto& s) { s.minimised = false; },  // not acted on later
+      [&](auto& s) { s.listed.reset(); },     // cannot list: a change
+      [&](auto&) {},                          // still cannot: none equals none
+      [&](auto& s) {
+        s.minimised.reset();
+        s.listed = std::vector<Monitor>{b};
+      },  // query fails
   };
   rig.pause.rounds = static_cast<int>(steps.size());
   rig.pause.before_wait = [&](int n) {
@@ -114,12 +128,11 @@ TEST(OnMainWindowEvent, FocusGainPlacesOnTheCursorMonitor) {
   Rig rig;
   rig.flags.restore_to_cursor_monitor = true;
   rig.system.cursor = Point{2000, 10};
-  rig.system.listed = std::vector<Monitor>{monitor("A", 0, 0, 1920, 1080),
-                                           monitor("B", 1920, 0, 1920, 1080)};
+  rig.system.listed =
+      std::vector<Monitor>{monitor("A", 0, 0, 1920, 1080), monitor("B", 1920, 0, 1920, 1080)};
   on_main_window_event(rig.behaviour, WindowEvent{WindowEventKind::Focused});
-  EXPECT_EQ(rig.system.operations(),
-            (std::vector<std::string>{"position 2560,300", "size 640x720", "size 641x721",
-                                      "size 640x720"}));
+  EXPECT_EQ(rig.system.operations(), (std::vector<std::string>{"position 2560,300", "size 640x720",
+                                                               "size 641x721", "size 640x720"}));
 }
 
 TEST(OnMainWindowEvent, ScaleChangeRepositionsOnTheCurrentMonitorWithoutResizing) {
@@ -142,8 +155,8 @@ TEST(OnMainWindowEvent, OtherEventsDoNothingAndFocusLossStartsACheckOnlyWhenEnab
   Rig rig;
   int started = 0;
   rig.behaviour.start_detached = [&](std::function<void()>) { ++started; };
-  for (auto kind : {WindowEventKind::Moved, WindowEventKind::Resized,
-                    WindowEventKind::CloseRequested}) {
+  for (auto kind :
+       {WindowEventKind::Moved, WindowEventKind::Resized, WindowEventKind::CloseRequested}) {
     on_main_window_event(rig.behaviour, WindowEvent{kind});
   }
   EXPECT_TRUE(rig.system.operations(true).empty());
@@ -201,14 +214,13 @@ TEST(AutoDismissCheck, RunsOnItsOwnThreadAfterTheFocusLossDelay) {
     SCOPED_TRACE(regain ? "focus regained" : "focus not regained");
     Rig rig;
     std::vector<std::thread> threads;
-    Behaviour timed{.window = rig.system,
-                    .monitors = rig.system,
-                    .taskbar = rig.taskbar,
-                    .flags = rig.flags,
-                    .pause = real_pause(),
-                    .start_detached = [&](std::function<void()> job) {
-                      threads.emplace_back(std::move(job));
-                    }};
+    Behaviour timed{
+        .window = rig.system,
+        .monitors = rig.system,
+        .taskbar = rig.taskbar,
+        .flags = rig.flags,
+        .pause = real_pause(),
+        .start_detached = [&](std::function<void()> job) { threads.emplace_back(std::move(job)); }};
     rig.system.focused = false;
     const auto start = std::chrono::steady_clock::now();
     on_main_window_event(timed, WindowEvent{WindowEventKind::Unfocused});

@@ -39,7 +39,9 @@ class FakeSystem : public MainWindow, public MonitorSource {
   void set_position(std::int32_t x, std::int32_t y) override {
     record(fmt::format("position {},{}", x, y));
   }
-  void set_size(std::uint32_t w, std::uint32_t h) override { record(fmt::format("size {}x{}", w, h)); }
+  void set_size(std::uint32_t w, std::uint32_t h) override {
+    record(fmt::format("size {}x{}", w, h));
+  }
   void minimise() override { record("minimise"); }
 
   // Changes the answers while other threads may be asking.

@@ -68,9 +68,8 @@ TEST(ToCoordinate, ClampsThenCutsTowardZero) {
   constexpr auto lo = std::numeric_limits<std::int32_t>::min();
   constexpr auto hi = std::numeric_limits<std::int32_t>::max();
   const std::pair<double, std::int32_t> cases[] = {
-      {2.9, 2},          {-90.7, -90},       {-0.5, 0},
-      {1e12, hi},        {-1e12, lo},        {std::nan(""), 0},
-      {INFINITY, hi},    {-INFINITY, lo},    {2147483647.9, hi},
+      {2.9, 2},          {-90.7, -90},   {-0.5, 0},       {1e12, hi},         {-1e12, lo},
+      {std::nan(""), 0}, {INFINITY, hi}, {-INFINITY, lo}, {2147483647.9, hi},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(to_coordinate(in), out) << in;
 }
@@ -79,9 +78,8 @@ TEST(PlaceOnCursorMonitor, SendsPositionThenSizeThenTheNudgePair) {
   Rig rig;
   rig.system.current = monitor("A", 0, 0, 1920, 1080);
   place_on_cursor_monitor(rig.behaviour);
-  EXPECT_EQ(rig.system.operations(),
-            (std::vector<std::string>{"position 640,300", "size 640x720", "size 641x721",
-                                      "size 640x720"}));
+  EXPECT_EQ(rig.system.operations(), (std::vector<std::string>{"position 640,300", "size 640x720",
+                                                               "size 641x721", "size 640x720"}));
   // With the option off neither the cursor nor the monitor list is asked for.
   EXPECT_EQ(rig.system.count("cursor"), 0);
   EXPECT_EQ(rig.system.count("monitors"), 0);
@@ -100,9 +98,13 @@ TEST(PlaceOnCursorMonitor, TakesTheFirstListedMonitorHoldingTheCursor) {
   };
   const Case cases[] = {
       {"inside the first", {5, 5}, {left, right}, "position 640,300"},
-      {"on the right edge coordinate: the next one holds it", {1920, 10}, {left, right},
+      {"on the right edge coordinate: the next one holds it",
+       {1920, 10},
+       {left, right},
        "position 2560,300"},
-      {"on the bottom edge coordinate: the one below holds it", {10, 1080}, {left, below},
+      {"on the bottom edge coordinate: the one below holds it",
+       {10, 1080},
+       {left, below},
        "position 640,1380"},
       {"one pixel inside the right edge", {1919, 1079}, {left, right}, "position 640,300"},
       {"two hold it: the first listed wins", {5, 5}, {overlapping, left}, "position 320,-480"},
