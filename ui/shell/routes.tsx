@@ -1,4 +1,6 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+// Loaded with the frame so that the store's start-up initialiser is registered before start-up.
+import '../worktools/workToolsStore';
 
 export interface PageRoute {
   path: string;
@@ -13,4 +15,5 @@ function page<M>(load: () => Promise<M>, pick: (module: M) => ComponentType): La
 // (`/`) and the fallback for unknown paths are part of the frame itself.
 export const pageRoutes: PageRoute[] = [
   { path: '/onboarding', Page: page(() => import('./Onboarding'), (m) => m.Onboarding) },
+  { path: '/worktools/*', Page: page(() => import('../worktools/WorkToolsHome'), (m) => m.WorkToolsHome) },
 ];
