@@ -224,6 +224,14 @@ std::expected<void, std::string> write_note(std::string_view note_path, const No
       return refuse("NOTE_CONFLICT: This note changed outside Oxle. Reload or save a copy.");
     }
   }
+  // The save reads the previous content; a pipe or device under a note's name would block it
+  // while both locks are held.
+  struct stat st;
+  if (::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) return refuse(kNoLinks);
+    return std::unexpected(platform::system_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  }
   return storage::write_file_atomic_at(
       parent->get(), name, write.content,
       [](std::string_view previous) { return storage::is_valid_utf8(previous); });

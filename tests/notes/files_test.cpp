@@ -127,6 +127,11 @@ TEST_F(NoteFilesTest, WritingCreatesFoldersKeepsABackupAndLeavesNoTemporary) {
   EXPECT_EQ(write("too-big.md", std::string(kLimit + 1, 'b')).error(), kTooLarge);
   EXPECT_EQ(write("image.png", "x").error(), "Unsupported note format");
   EXPECT_EQ(write("new/image.png", "x").error(), "Unsupported note format");
+  fs::create_directories(managed() / "dir.md");
+  EXPECT_EQ(write("dir.md", "x").error(), "Is a directory (os error 21)");
+  ASSERT_EQ(::mkfifo((managed() / "pipe.md").c_str(), 0600), 0);  // must not hang
+  EXPECT_EQ(write("pipe.md", "x").error(), "Invalid argument (os error 22)");
+  EXPECT_FALSE(fs::exists(managed() / "pipe.md.tmp"));
   EXPECT_FALSE(fs::exists(managed() / "too-big.md"));
   EXPECT_FALSE(fs::exists(managed() / "image.png"));
 }
