@@ -5,17 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { rmSync } from 'node:fs';
 import { eventually, geometry, startOxle, startProgram, tempHome, xprop } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The web engine's helper processes may still write their caches for a moment after the
-// program ends; removing the home retries meanwhile.
-function home() {
-  const made = tempHome();
-  return { ...made, remove: () => rmSync(made.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
-}
 
 function screenSize() {
   const text = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
@@ -51,7 +43,7 @@ function hasXrandr() {
 }
 
 test('the window lands centred just above the taskbar allowance and keeps its size', async () => {
-  const app = await startProgram({ home: home() });
+  const app = await startProgram();
   try {
     const id = await app.window();
     const want = expectedPlace(screenSize());
@@ -67,7 +59,7 @@ test('the window lands centred just above the taskbar allowance and keeps its si
 
 test('at a scale factor of 2 the arithmetic runs in physical pixels', async () => {
   // GDK's own scale setting; the program reads no environment of its own.
-  const scaled = home();
+  const scaled = tempHome();
   scaled.env.GDK_SCALE = '2';
   const app = await startProgram({ home: scaled });
   try {
@@ -83,7 +75,7 @@ test('at a scale factor of 2 the arithmetic runs in physical pixels', async () =
 });
 
 test('focus elsewhere minimises the window; focus back places it again', async () => {
-  const app = await startProgram({ home: home() });
+  const app = await startProgram();
   const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], {
     stdio: 'ignore',
   });
@@ -117,7 +109,7 @@ test('focus elsewhere minimises the window; focus back places it again', async (
 });
 
 test('a new screen layout places the window again within about 750 ms', { skip: !hasXrandr() && 'xrandr is not installed' }, async () => {
-  const app = await startProgram({ home: home() });
+  const app = await startProgram();
   const before = screenSize();
   const xrandr = (...args) => execFileSync('xrandr', args, { stdio: 'ignore' });
   const mode = '1280x720';
@@ -156,7 +148,7 @@ test('a new screen layout places the window again within about 750 ms', { skip: 
 // down; the window then follows the pointer until the button is released. Driven through the
 // page's bridge (the automation build), with the pointer moved by the X server.
 test('a window drag started with the primary button down moves the window with the pointer', async () => {
-  const app = await startOxle({ home: home() });
+  const app = await startOxle();
   try {
     const id = await eventually(() => {
       try {
