@@ -70,16 +70,13 @@ Result write_sibling(int dir_fd, const std::string& name, std::string_view bytes
   return {};
 }
 
-// The whole file, or the errno of the failure.
-std::expected<std::string, int> read_all_at(int dir_fd, const char* name) {
-  UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return std::unexpected(errno);
+std::expected<std::string, int> read_fd(int fd) {
   std::string bytes;
   struct stat st{};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno);
@@ -90,12 +87,34 @@ std::expected<std::string, int> read_all_at(int dir_fd, const char* name) {
   return bytes;
 }
 
-Result replace_at(int dir_fd, const std::string& from, const std::string& to, SaveStep step) {
-  if (injected(step) ||
-      ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0)
+// The whole file, or the errno of the failure.
+std::expected<std::string, int> read_all_at(int dir_fd, const char* name) {
+  UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
+  return read_fd(fd.get());
+}
+
+// Stages the previous content as `.bak.tmp`. A hard link to the very file that was read and
+// checked costs no copy and no second data flush (that content is already on disk, and stored
+// files are only ever replaced by rename, never changed in place); folders that cannot link (FAT
+// on a portable stick, some network shares) get a flushed copy instead.
+Result stage_backup(int dir_fd, int previous_fd, const std::string& staged,
+                    std::string_view previous) {
+  if (injected(SaveStep::Backup)) return os_error();
+  if (::unlinkat(dir_fd, staged.c_str(), 0) != 0 && errno != ENOENT) return os_error();
+  const std::string proc = "/proc/self/fd/" + std::to_string(previous_fd);
+  if (::linkat(AT_FDCWD, proc.c_str(), dir_fd, staged.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+  return write_sibling(dir_fd, staged, previous, O_TRUNC, SaveStep::Backup, SaveStep::Backup);
+}
+
+// `sync` flushes the folder so the new name is on disk before success is reported, like a
+// write-through move. The backup's rename skips it: the flush after the final rename, in the
+// same folder, makes both durable, and until then the target still holds the previous content.
+Result replace_at(int dir_fd, const std::string& from, const std::string& to, SaveStep step,
+                  bool sync) {
+  if (injected(step) || ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) != 0)
     return std::unexpected(platform::replace_error_text(errno));
-  // Like a write-through move: the new name is on disk before we report success.
-  if (::fsync(dir_fd) != 0) return std::unexpected(platform::replace_error_text(errno));
+  if (sync && ::fsync(dir_fd) != 0) return std::unexpected(platform::replace_error_text(errno));
   return {};
 }
 
@@ -124,17 +143,17 @@ Result save_locked(int dir_fd, const std::string& name, std::string_view bytes,
       !r)
     return r;
 
-  auto previous = read_all_at(dir_fd, name.c_str());
+  UniqueFd previous_fd(::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  std::expected<std::string, int> previous = std::unexpected(errno);
+  if (previous_fd) previous = read_fd(previous_fd.get());
   if (!previous && previous.error() != ENOENT)
     return std::unexpected(platform::system_error_text(previous.error()));
   if (previous) {
     if (previous_is_valid && previous_is_valid(*previous)) {
       const std::string staged = name + ".bak.tmp";
-      if (auto r = write_sibling(dir_fd, staged, *previous, O_TRUNC, SaveStep::Backup,
-                                 SaveStep::Backup);
-          !r)
+      if (auto r = stage_backup(dir_fd, previous_fd.get(), staged, *previous); !r) return r;
+      if (auto r = replace_at(dir_fd, staged, name + ".bak", SaveStep::Backup, false); !r)
         return r;
-      if (auto r = replace_at(dir_fd, staged, name + ".bak", SaveStep::Backup); !r) return r;
     } else {
       auto now = platform::system_clock().unix_nanos();
       if (!now) return std::unexpected(now.error());
@@ -148,7 +167,7 @@ Result save_locked(int dir_fd, const std::string& name, std::string_view bytes,
         return r;
     }
   }
-  return replace_at(dir_fd, temp, name, SaveStep::Replace);
+  return replace_at(dir_fd, temp, name, SaveStep::Replace, true);
 }
 
 std::expected<PoisonGuard, std::string> lock_storage() { return lock_or_error(storage_write_lock()); }
