@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 namespace oxle {
 
@@ -18,6 +19,11 @@ class Launcher;
 struct WindowFlags {
   std::atomic<bool> auto_dismiss{true};
   std::atomic<bool> restore_to_cursor_monitor{false};
+  // Dialogs that switch auto-dismiss off while they are open (window/auto_dismiss.h); the value
+  // from before the first of them is put back when the last one ends.
+  std::mutex suspension_mutex;
+  int suspensions = 0;
+  bool value_before_suspension = false;
 };
 
 struct Services {

@@ -265,6 +265,17 @@ TEST(AutoDismissSuspension, RestoresTheEarlierValueOnEveryRoad) {
   AutoDismissSuspension without_flags(nullptr);  // no flags to touch: nothing happens
 }
 
+TEST(AutoDismissSuspension, OverlappingDialogsPutBackTheValueFromBeforeTheFirst) {
+  WindowFlags flags;
+  flags.auto_dismiss = true;
+  auto notes_picker = std::make_unique<AutoDismissSuspension>(&flags);
+  auto media_picker = std::make_unique<AutoDismissSuspension>(&flags);
+  notes_picker.reset();  // the first one ends while the second is still open
+  EXPECT_FALSE(flags.auto_dismiss);
+  media_picker.reset();
+  EXPECT_TRUE(flags.auto_dismiss);
+}
+
 TEST(AutoDismissSuspension, AFocusLossToTheDialogNeverMinimises) {
   Rig rig;
   rig.system.focused = false;
