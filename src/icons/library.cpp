@@ -241,17 +241,17 @@ std::expected<std::vector<IconPack>, std::string> icon_packs(host::AssetScope* a
   if (!entries) return packs;
   for (const Entry& entry : *entries) {
     if (entry.name.front() == '.' || !entry.is_folder) continue;
-    platform::UniqueFd pack = open_folder_at(lib.fd.get(), entry.name);
-    if (!pack) continue;
     IconPack out{to_text(entry.name), {}};
-    if (auto module_name = find_child_folder(pack.get(), module)) {
-      platform::UniqueFd folder = open_folder_at(pack.get(), *module_name);
-      if (folder) {
-        if (auto icons = list(folder.get())) {
-          out.previews = approve_listed(assets, folder.get(),
-                                        lib.canonical + "/" + entry.name + "/" + *module_name,
-                                        *icons, kMaxPreviews);
-        }
+    // A pack that cannot be opened or searched is still listed, without previews.
+    platform::UniqueFd pack = open_folder_at(lib.fd.get(), entry.name);
+    auto module_name = pack ? find_child_folder(pack.get(), module) : std::nullopt;
+    platform::UniqueFd folder;
+    if (module_name) folder = open_folder_at(pack.get(), *module_name);
+    if (folder) {
+      if (auto icons = list(folder.get())) {
+        out.previews = approve_listed(assets, folder.get(),
+                                      lib.canonical + "/" + entry.name + "/" + *module_name, *icons,
+                                      kMaxPreviews);
       }
     }
     packs.push_back(std::move(out));
@@ -268,13 +268,14 @@ std::expected<std::vector<std::string>, std::string> icons_in_pack(host::AssetSc
   const Library& lib = **opened;
 
   auto pack_name = find_child_folder(lib.fd.get(), pack);
-  platform::UniqueFd pack_fd;
-  if (pack_name) pack_fd = open_folder_at(lib.fd.get(), *pack_name);
-  if (!pack_fd) return std::unexpected(std::string(kPackNotFound));
-  auto module_name = find_child_folder(pack_fd.get(), module);
-  platform::UniqueFd folder;
-  if (module_name) folder = open_folder_at(pack_fd.get(), *module_name);
-  if (!folder) return std::unexpected(std::string(kModuleNotFound));
+  if (!pack_name) return std::unexpected(std::string(kPackNotFound));
+  // A found folder that cannot be opened or listed gives no match one level down, or an empty
+  // list for the module folder itself.
+  platform::UniqueFd pack_fd = open_folder_at(lib.fd.get(), *pack_name);
+  auto module_name = pack_fd ? find_child_folder(pack_fd.get(), module) : std::nullopt;
+  if (!module_name) return std::unexpected(std::string(kModuleNotFound));
+  platform::UniqueFd folder = open_folder_at(pack_fd.get(), *module_name);
+  if (!folder) return std::vector<std::string>{};
 
   auto icons = list(folder.get());
   if (!icons) return std::vector<std::string>{};

@@ -1,13 +1,16 @@
 #include "icons/library.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_services.h"
@@ -239,16 +242,48 @@ TEST_F(IconLibraryTest, NoLibraryFolderGivesEmptyLists) {
   check_empty();
 }
 
-TEST_F(IconLibraryTest, UnreadableModuleFolderGivesAnEmptyList) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  const fs::path module = library / "Material" / "worktools";
-  image(module / "a.png");
-  fs::permissions(module, fs::perms::owner_exec);
-  EXPECT_EQ(call_ok("get_icons_in_pack", {{"module", "worktools"}, {"pack", "Material"}}),
-            Json::array());
-  const Json packs = call_ok("get_icon_packs", {{"module", "worktools"}});
-  EXPECT_EQ(packs, Json::array({{{"name", "Material"}, {"previews", Json::array()}}}));
-  fs::permissions(module, fs::perms::owner_all);
+// Runs `body` on a thread bound by file permissions: for root, a thread whose effective
+// capabilities lack the two that bypass them (capabilities are per thread on Linux).
+template <typename Body>
+bool run_bound_by_permissions(Body body) {
+  if (::geteuid() != 0) {
+    body();
+    return true;
+  }
+  bool dropped = false;
+  std::thread worker([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &header, data) != 0) return;
+    dropped = true;
+    body();
+  });
+  worker.join();
+  return dropped;
+}
+
+TEST_F(IconLibraryTest, FoldersThatCannotBeOpenedGiveEmptyLists) {
+  image(library / "Locked" / "worktools" / "a.png");
+  image(library / "Open" / "worktools" / "a.png");
+  fs::permissions(library / "Locked", fs::perms::none);
+  fs::permissions(library / "Open" / "worktools", fs::perms::none);
+  const bool ran = run_bound_by_permissions([&] {
+    EXPECT_EQ(error_of("get_icons_in_pack", {{"module", "worktools"}, {"pack", "Locked"}}),
+              "module folder not found");
+    EXPECT_EQ(call_ok("get_icons_in_pack", {{"module", "worktools"}, {"pack", "Open"}}),
+              Json::array());
+    std::set<std::string> names;
+    for (const auto& pack : call_ok("get_icon_packs", {{"module", "worktools"}})) {
+      names.insert(pack["name"].get<std::string>());
+      EXPECT_EQ(pack["previews"], Json::array()) << pack.dump();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Locked", "Open"}));
+  });
+  fs::permissions(library / "Locked", fs::perms::owner_all);
+  fs::permissions(library / "Open" / "worktools", fs::perms::owner_all);
+  if (!ran) GTEST_SKIP() << "cannot give up the permission override";
 }
 
 }  // namespace
