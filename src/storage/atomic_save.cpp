@@ -218,8 +218,9 @@ std::expected<void, std::string> save_json_atomic(const std::filesystem::path& p
   if (check && !is_nonblank_json(text))
     return std::unexpected(std::string("Refusing to save empty or invalid JSON"));
   return write_file_atomic(path, text, [check](std::string_view previous) {
-    if (!is_valid_utf8(previous)) return false;
-    return check ? is_nonblank_json(previous) : !is_blank(previous);
+    // Accepted JSON is valid UTF-8 already (its strings are checked, the rest is ASCII).
+    if (check) return is_nonblank_json(previous);
+    return is_valid_utf8(previous) && !is_blank(previous);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace oxle::storage {
 namespace {
 
@@ -39,6 +41,44 @@ TEST(Text, JsonChecksIgnoreLeadingByteOrderMarksOnlyWhereAsked) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("line 2, column"), std::string::npos) << *error;
   EXPECT_EQ(error->find("[json.exception"), std::string::npos) << *error;
+}
+
+}  // namespace
+}  // namespace oxle::storage
+
+namespace oxle::storage {
+namespace {
+
+// The quick JSON check must agree with the JSON reader on every text.
+TEST(Text, TheQuickJsonCheckAgreesWithTheReader) {
+  const char* corpus[] = {
+      "0", "-0", "01", "-", "1.", ".5", "1e", "1e+", "1E-2", "2.0", "1e400", "-1e400", "1e-400",
+      "123456789012345678901234567890", "18446744073709551616", "true", "tru", "truex", "nul",
+      "null ", " [1, 2 ,3] ", "[1,]", "[,1]", "[", "]", "{}", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
+      "{\"a\":1 \"b\":2}", "\"\\u0041\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ude00\"",
+      "\"\\ud83d\\u0041\"", "\"\\x\"", "\"\\u12\"", "\"tab\there\"", "\"\xC3\xA9\"", "\"\xFF\"",
+      "\"\xED\xA0\x80\"", "\"unterminated", "[[[[[]]]]]", "[[[[[]]]]", "{\"a\":{\"b\":[null]}}",
+      "1 2", "\"a\"\"b\"", "", " ", "\t\r\n", "\xEF\xBB\xBF{}", "\f{}", "[1]\x00", "{\"\":\"\"}",
+      "[-]", "[-1.5e+3]", "[true,false,null]", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"",
+  };
+  for (const char* text : corpus)
+    EXPECT_EQ(parses_as_json(text), nlohmann::json::accept(std::string_view(text)) &&
+                                        !std::string_view(text).starts_with("\xEF\xBB\xBF"))
+        << text;
+
+  // Random texts built from JSON's pieces and stray bytes.
+  const char* pieces[] = {"{", "}", "[", "]", ",", ":", "\"k\"", "\"", "1", "-", "0", ".", "e",
+                          "true", "null", " ", "\\", "\\u00", "\xC3", "\xA9", "2.5", "\n", "x"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int k = 0; k < count; ++k) text += pieces[next() % std::size(pieces)];
+    ASSERT_EQ(parses_as_json(text), nlohmann::json::accept(text)) << text;
+  }
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_TRUE(parses_as_json(deep));
 }
 
 }  // namespace
