@@ -35,11 +35,14 @@ export function IconPicker({ tool, onClose }: { tool: ToolDefinition; onClose():
   const [error, setError] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [pasted, setPasted] = useState('');
+  // Bumped by every scan, so that a re-scan lists the selected pack's icons again too.
+  const [scan, setScan] = useState(0);
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selected;
 
   const listPacks = useCallback(async () => {
     setError(null);
+    setScan((n) => n + 1);
     setListing((n) => n + 1);
     try {
       const found = await invoke<IconPack[]>('get_icon_packs', { module: ICON_MODULE });
@@ -75,7 +78,7 @@ export function IconPicker({ tool, onClose }: { tool: ToolDefinition; onClose():
     return () => {
       live = false;
     };
-  }, [selected]);
+  }, [selected, scan]);
 
   const choose = (value: string) => {
     setOverride(tool.id, value);

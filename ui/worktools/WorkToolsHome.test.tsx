@@ -190,6 +190,18 @@ describe('icon picker', () => {
     });
   });
 
+  it('lists the icons again when a failed pack listing is re-scanned', async () => {
+    await start();
+    shell.host
+      .on('get_icon_packs', () => packs)
+      .on('get_icons_in_pack', () => ['/d/worktools/links.png'])
+      .fail('get_icons_in_pack', 'module folder not found');
+    const dialog = await openPicker();
+    await within(dialog).findByText('module folder not found');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Click to Re-scan Folder' }));
+    await within(dialog).findByRole('img', { name: 'links.png' });
+  });
+
   it('shows a listing failure with a re-scan, and takes a pasted value trimmed', async () => {
     await start();
     shell.host.on('get_icon_packs', () => []).fail('get_icon_packs', 'Access is denied. (os error 13)');
