@@ -1,6 +1,9 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import MarkdownPreviewDefault, { MarkdownPreview, type MarkdownPreviewProps } from './MarkdownPreview';
+import MarkdownPreviewDefault, {
+  MarkdownPreview,
+  type MarkdownPreviewProps,
+} from './MarkdownPreview';
 
 afterEach(cleanup);
 
@@ -42,9 +45,10 @@ describe('Markdown', () => {
   ])('link and image address %s becomes "%s"', (address, expected) => {
     const { container } = renderPreview({ content: `[link](<${address}>) ![pic](<${address}>)` });
     expect(container.querySelector('a')?.getAttribute('href')).toBe(expected);
-    // React leaves an empty image address out altogether.
+    // An emptied image address is left out altogether.
     const img = container.querySelector('img') as HTMLImageElement;
     expect(img.getAttribute('src') ?? '').toBe(expected);
+    expect(img.getAttribute('alt')).toBe('pic');
   });
 
   it.each([
@@ -124,7 +128,8 @@ describe('Markdown', () => {
   it('uses a light and a dark palette', () => {
     const background = (isDark: boolean) => {
       const { container } = renderPreview({ content: fence('js', 'x'), isDark });
-      const value = (container.querySelector('.markdown-preview-block') as HTMLElement).style.background;
+      const block = container.querySelector('.markdown-preview-block') as HTMLElement;
+      const value = block.style.background;
       cleanup();
       return value;
     };
@@ -133,13 +138,18 @@ describe('Markdown', () => {
 });
 
 describe('language names', () => {
-  const highlighted = ['bash', 'css', 'html', 'javascript', 'js', 'json', 'markdown', 'md', 'python',
-    'py', 'rust', 'rs', 'sql', 'tsx', 'typescript', 'ts', 'yaml', 'yml'];
+  const highlighted = ['bash', 'css', 'html', 'javascript', 'js', 'json', 'markdown', 'md',
+    'python', 'py', 'rust', 'rs', 'sql', 'tsx', 'typescript', 'ts', 'yaml', 'yml'];
   const plain = ['toml', 'jsx', 'txt', 'ini', 'csv', 'log', 'MD', 'JS', 'Py', 'xml', 'sh',
     'markup', 'constructor', '__proto__'];
   const sample = 'a = "b" // c\n<x y="1">{z}</x>\nfn main() { let q = 1; }';
 
-  it.each([...highlighted.map((n): [string, boolean] => [n, true]), ...plain.map((n): [string, boolean] => [n, false])])(
+  const cases: [string, boolean][] = [
+    ...highlighted.map((n): [string, boolean] => [n, true]),
+    ...plain.map((n): [string, boolean] => [n, false]),
+  ];
+
+  it.each(cases)(
     '%s highlighted: %s',
     (name, expected) => {
       const { container } = renderPreview({ isMarkdown: false, extension: name, content: sample });
@@ -172,7 +182,9 @@ describe('code listing', () => {
         showLineNumbers: true,
         isDark,
       });
-      const numbers = [...container.querySelectorAll<HTMLElement>('.react-syntax-highlighter-line-number')];
+      const numbers = [
+        ...container.querySelectorAll<HTMLElement>('.react-syntax-highlighter-line-number'),
+      ];
       expect(numbers.map((n) => n.textContent)).toEqual(['1', '2', '3']);
       for (const n of numbers) {
         expect(n.style.color).toBe('var(--win-text-secondary)');
@@ -201,6 +213,9 @@ describe('code listing', () => {
         showLineNumbers wordWrap={false} />,
     );
     expect(pre().style.whiteSpace).toBe('pre');
+    const unwrapped = pre().querySelector('code > span') as HTMLElement;
+    expect(unwrapped.style.whiteSpace).toBe('pre');
+    expect(unwrapped.style.wordBreak).not.toBe('break-all');
     expect(container.querySelectorAll('.react-syntax-highlighter-line-number')).toHaveLength(2);
   });
 

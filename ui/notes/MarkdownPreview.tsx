@@ -88,11 +88,18 @@ const LIGHT = withLineNumbers(oneLight);
 const DARK = withLineNumbers(oneDark);
 
 // The page's stylesheet names the primary text colour --win-text.
-const TEXT: CSSProperties = { color: 'var(--win-text-primary, var(--win-text))', textShadow: 'none' };
+const TEXT: CSSProperties = {
+  color: 'var(--win-text-primary, var(--win-text))',
+  textShadow: 'none',
+};
 
 // The palette's code style fixes white space to `pre`, which would stop long lines wrapping.
 function codeStyle(palette: Palette, wordWrap: boolean): CSSProperties {
-  return { ...palette['code[class*="language-"]'], whiteSpace: wordWrap ? 'pre-wrap' : 'pre', ...TEXT };
+  return {
+    ...palette['code[class*="language-"]'],
+    whiteSpace: wordWrap ? 'pre-wrap' : 'pre',
+    ...TEXT,
+  };
 }
 
 const LINE_NUMBER_STYLE: CSSProperties = {
@@ -105,12 +112,20 @@ const LINE_NUMBER_STYLE: CSSProperties = {
   marginRight: '0.5em',
 };
 
-const LISTING_LINE = { style: { wordBreak: 'break-all', whiteSpace: 'pre-wrap' } as CSSProperties };
+// Lines wrap anywhere, keeping their white space, only with word wrap: a line styled pre-wrap
+// would wrap inside an unwrapped listing too, and the switch would do nothing.
+const WRAPPED_LINE = { style: { wordBreak: 'break-all', whiteSpace: 'pre-wrap' } as CSSProperties };
+const UNWRAPPED_LINE = { style: { whiteSpace: 'pre' } as CSSProperties };
 
 const LANGUAGE_CLASS = /(?:^|\s)language-(\S+)/;
 
 function markdownComponents(palette: Palette, wordWrap: boolean): Components {
   return {
+    // An address emptied by the URL rule is left out rather than given as "", which would make
+    // the web view fetch the page itself as the image.
+    img({ node: _node, src, ...rest }) {
+      return <img src={src || undefined} {...rest} />;
+    },
     code({ node: _node, className, children, ...rest }) {
       const match = LANGUAGE_CLASS.exec(className ?? '');
       if (!match) {
@@ -152,7 +167,10 @@ export function MarkdownPreview({
   if (isMarkdown) {
     return (
       <div className="markdown-preview">
-        <Markdown urlTransform={defaultUrlTransform} components={markdownComponents(palette, wordWrap)}>
+        <Markdown
+          urlTransform={defaultUrlTransform}
+          components={markdownComponents(palette, wordWrap)}
+        >
           {content}
         </Markdown>
       </div>
@@ -168,7 +186,7 @@ export function MarkdownPreview({
         showLineNumbers={showLineNumbers}
         wrapLines
         wrapLongLines={wordWrap}
-        lineProps={LISTING_LINE}
+        lineProps={wordWrap ? WRAPPED_LINE : UNWRAPPED_LINE}
         lineNumberStyle={LINE_NUMBER_STYLE}
         customStyle={{
           margin: 0,
