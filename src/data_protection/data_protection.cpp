@@ -82,11 +82,21 @@ std::expected<std::string, std::string> dpapi_unprotect(std::string_view protect
   const auto* in = bytes(*blob);
   std::string plain(blob->size() - 1 - kNonce - kTag, '\0');
   unsigned long long length = 0;
-  const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
-      reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, in + 1 + kNonce,
-      blob->size() - 1 - kNonce, bytes(ad), ad.size(), in + 1, key->data());
+  auto open_with = [&](const platform::DataKey& k) {
+    return crypto_aead_xchacha20poly1305_ietf_decrypt(
+               reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, in + 1 + kNonce,
+               blob->size() - 1 - kNonce, bytes(ad), ad.size(), in + 1, k.data()) == 0;
+  };
+  bool opened = open_with(*key);
+  if (!opened) {
+    // Protected while the other store held the key in use (a keyring locked or absent then).
+    for (auto& other : platform::user_other_keys(*key)) {
+      opened = opened || open_with(other);
+      sodium_memzero(other.data(), other.size());
+    }
+  }
   sodium_memzero(key->data(), key->size());
-  if (rc != 0) return failed;
+  if (!opened) return failed;
   plain.resize(length);
   if (auto error = storage::utf8_error(plain)) return std::unexpected(*error);
   return plain;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace oxle::platform {
 
@@ -36,11 +37,18 @@ std::expected<std::filesystem::path, std::string> default_key_file();
 // to the keyring when it answers, else to the key file. An existing key file is never shadowed
 // by a new keyring key, so what it protected stays readable.
 std::expected<DataKey, std::string> load_or_create_key(KeyStore& keyring, KeyStore& file);
+// The keys of the two stores other than `primary`. A keyring that was locked or absent for a
+// while makes secrets of that time depend on the key file, and the other way round.
+std::vector<DataKey> other_keys(KeyStore& keyring, KeyStore& file, const DataKey& primary);
 
 // The key of the current user (keyring, else the default key file), created on first use and
 // kept in memory for the rest of the run.
 std::expected<DataKey, std::string> user_data_key();
-// For tests: a store used in place of the keyring and key file (nullptr restores them).
-void set_data_key_store(KeyStore* store);
+// The current user's other keys, tried when `primary` does not open a blob.
+std::vector<DataKey> user_other_keys(const DataKey& primary);
+
+// For tests: stores used in place of the session keyring and the default key file (nullptr for
+// both restores them). Nothing is kept in memory while they are in place.
+void set_data_key_stores(KeyStore* keyring, KeyStore* file);
 
 }  // namespace oxle::platform

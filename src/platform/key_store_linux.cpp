@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -236,8 +237,9 @@ class KeyFileStore : public KeyStore {
   std::filesystem::path file_;
 };
 
-std::atomic<KeyStore*> g_override{nullptr};
-std::mutex g_cache_mutex;
+std::mutex g_mutex;  // guards the two below and the first creation of the key
+KeyStore* g_keyring_override = nullptr;
+KeyStore* g_file_override = nullptr;
 std::optional<DataKey> g_cached;
 
 constexpr std::chrono::milliseconds kKeyringTimeout{3000};
@@ -264,7 +266,12 @@ std::expected<std::filesystem::path, std::string> default_key_file() {
   return *base / "app.velmoran.oxle" / "data-protection.key";
 }
 
-void set_data_key_store(KeyStore* store) { g_override.store(store); }
+void set_data_key_stores(KeyStore* keyring, KeyStore* file) {
+  std::lock_guard lock(g_mutex);
+  g_keyring_override = keyring;
+  g_file_override = file;
+  g_cached.reset();
+}
 
 std::expected<DataKey, std::string> load_or_create_key(KeyStore& keyring, KeyStore& file) {
   auto from_keyring = keyring.load();
@@ -279,23 +286,51 @@ std::expected<DataKey, std::string> load_or_create_key(KeyStore& keyring, KeySto
   return file.store(fresh);
 }
 
-std::expected<DataKey, std::string> user_data_key() {
-  if (sodium_init() < 0) return std::unexpected(std::string("libsodium failed to start"));
-  if (KeyStore* store = g_override.load()) {
-    auto existing = store->load();
-    if (!existing) return std::unexpected(existing.error());
-    if (*existing) return **existing;
-    return store->store(random_key());
+std::vector<DataKey> other_keys(KeyStore& keyring, KeyStore& file, const DataKey& primary) {
+  std::vector<DataKey> keys;
+  for (KeyStore* store : {&keyring, &file}) {
+    auto key = store->load();
+    if (key && *key && **key != primary &&
+        std::find(keys.begin(), keys.end(), **key) == keys.end())
+      keys.push_back(**key);
   }
-  std::lock_guard lock(g_cache_mutex);
-  if (g_cached) return *g_cached;
+  return keys;
+}
+
+namespace {
+
+// Runs `use` with the stores in place: the test's, or the session keyring and the key file.
+template <typename Use>
+auto with_stores(Use use) -> decltype(use(std::declval<KeyStore&>(), std::declval<KeyStore&>(), false)) {
+  if (g_keyring_override && g_file_override) return use(*g_keyring_override, *g_file_override, true);
   auto file_path = default_key_file();
   if (!file_path) return std::unexpected(file_path.error());
   auto keyring = secret_service_key_store(kKeyringTimeout);
   auto file = key_file_store(*file_path);
-  auto key = load_or_create_key(*keyring, *file);
-  if (key) g_cached = *key;
-  return key;
+  return use(*keyring, *file, false);
+}
+
+}  // namespace
+
+std::expected<DataKey, std::string> user_data_key() {
+  if (sodium_init() < 0) return std::unexpected(std::string("libsodium failed to start"));
+  std::lock_guard lock(g_mutex);
+  if (g_cached) return *g_cached;
+  return with_stores([](KeyStore& keyring, KeyStore& file,
+                        bool overridden) -> std::expected<DataKey, std::string> {
+    auto key = load_or_create_key(keyring, file);
+    if (key && !overridden) g_cached = *key;
+    return key;
+  });
+}
+
+std::vector<DataKey> user_other_keys(const DataKey& primary) {
+  std::lock_guard lock(g_mutex);
+  auto keys = with_stores([&](KeyStore& keyring, KeyStore& file,
+                              bool) -> std::expected<std::vector<DataKey>, std::string> {
+    return other_keys(keyring, file, primary);
+  });
+  return keys ? *keys : std::vector<DataKey>();
 }
 
 }  // namespace oxle::platform

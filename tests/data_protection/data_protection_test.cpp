@@ -16,6 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A keyring double whose answers the test sets.
+class FakeKeyring : public platform::KeyStore {
+ public:
+  bool answers = true;
+  std::optional<platform::DataKey> key;
+  std::expected<std::optional<platform::DataKey>, std::string> load() override {
+    if (!answers) return std::unexpected(std::string("no Secret Service"));
+    return key;
+  }
+  std::expected<platform::DataKey, std::string> store(const platform::DataKey& k) override {
+    if (!answers) return std::unexpected(std::string("no Secret Service"));
+    if (!key) key = k;
+    return *key;
+  }
+};
+
 enum class Keys { Keyring, KeyFile };
 
 // Keeps the key it first got, as the program does for its run: test processes that share the
@@ -45,22 +61,26 @@ class RememberingStore : public platform::KeyStore {
 class DataProtection : public ::testing::TestWithParam<Keys> {
  protected:
   test::TempHome home;
-  std::unique_ptr<platform::KeyStore> store;
+  std::unique_ptr<platform::KeyStore> keyring;
+  std::unique_ptr<platform::KeyStore> file =
+      platform::key_file_store(home.data_home() / "app.velmoran.oxle" / "data-protection.key");
   test::FakeHost host;
 
   void SetUp() override {
     if (GetParam() == Keys::Keyring) {
       if (!std::getenv("OXLE_TEST_KEYRING")) GTEST_SKIP() << "no test keyring (OXLE_TEST_KEYRING)";
-      store = std::make_unique<RememberingStore>(
+      keyring = std::make_unique<RememberingStore>(
           platform::secret_service_key_store(std::chrono::seconds(5)));
-      auto probe = store->load();
+      auto probe = keyring->load();
       ASSERT_TRUE(probe) << "the test keyring does not answer: " << probe.error();
     } else {
-      store = platform::key_file_store(home.data_home() / "app.velmoran.oxle" / "data-protection.key");
+      auto silent = std::make_unique<FakeKeyring>();
+      silent->answers = false;
+      keyring = std::move(silent);
     }
-    platform::set_data_key_store(store.get());
+    platform::set_data_key_stores(keyring.get(), file.get());
   }
-  void TearDown() override { platform::set_data_key_store(nullptr); }
+  void TearDown() override { platform::set_data_key_stores(nullptr, nullptr); }
 };
 
 TEST_P(DataProtection, RoundTripsAnyTextAndEachBlobIsFresh) {
@@ -99,8 +119,10 @@ TEST_P(DataProtection, TamperedOrForeignBlobsFailAndInvalidUtf8IsNamed) {
   EXPECT_EQ(dpapi_unprotect("", false), std::unexpected(std::string("Decryption failed")));
 
   // Another user's key: the same blob does not open.
+  FakeKeyring silent;
+  silent.answers = false;
   auto other = platform::key_file_store(home.root() / "other-user" / "k");
-  platform::set_data_key_store(other.get());
+  platform::set_data_key_stores(&silent, other.get());
   EXPECT_EQ(dpapi_unprotect(*sealed, false), std::unexpected(std::string("Decryption failed")));
   auto bad_text = dpapi_protect("ok\xFF", false);
   ASSERT_TRUE(bad_text);
@@ -139,22 +161,6 @@ TEST(Base64, OnlyTheCanonicalPaddedFormIsAccepted) {
   EXPECT_EQ(host.call("unprotect_data", {{"data", "Zm9v\nYmFy"}}), fail("Invalid base64 data"));
 }
 
-// A keyring double whose answers the test sets.
-class FakeKeyring : public platform::KeyStore {
- public:
-  bool answers = true;
-  std::optional<platform::DataKey> key;
-  std::expected<std::optional<platform::DataKey>, std::string> load() override {
-    if (!answers) return std::unexpected(std::string("no Secret Service"));
-    return key;
-  }
-  std::expected<platform::DataKey, std::string> store(const platform::DataKey& k) override {
-    if (!answers) return std::unexpected(std::string("no Secret Service"));
-    if (!key) key = k;
-    return *key;
-  }
-};
-
 TEST(UserKey, TheKeyringWinsAndAKeyFileIsMadeOnlyWhereNoKeyringAnswers) {
   test::TempHome home;
   const auto config = home.config_home() / "app.velmoran.oxle";
@@ -188,6 +194,25 @@ TEST(UserKey, TheKeyringWinsAndAKeyFileIsMadeOnlyWhereNoKeyringAnswers) {
       << "an existing key file is not shadowed by a new keyring key";
   EXPECT_FALSE(empty.key);
   EXPECT_EQ(platform::load_or_create_key(keyring, *file), in_keyring);
+  EXPECT_EQ(platform::other_keys(keyring, *file, *in_keyring), std::vector{*in_file});
+}
+
+TEST(UserKey, SecretsProtectedWhileTheKeyringWasAwayStayReadable) {
+  test::TempHome home;
+  auto file = platform::key_file_store(home.data_home() / "k");
+  FakeKeyring keyring;
+  keyring.answers = false;
+  platform::set_data_key_stores(&keyring, file.get());
+  auto sealed = dpapi_protect("token", false);
+  ASSERT_TRUE(sealed);
+  keyring.answers = true;
+  keyring.key.emplace();
+  keyring.key->fill(7);
+  EXPECT_EQ(dpapi_unprotect(*sealed, false), "token");
+  auto newer = dpapi_protect("newer", false);
+  ASSERT_TRUE(newer);
+  EXPECT_EQ(dpapi_unprotect(*newer, false), "newer");
+  platform::set_data_key_stores(nullptr, nullptr);
 }
 
 }  // namespace
