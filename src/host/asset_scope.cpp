@@ -102,7 +102,7 @@ std::expected<std::string, std::string> AssetScope::allow_file(const std::string
   // Approval follows no link: a file swapped for a link after the caller's own checks is
   // refused here rather than approving whatever the link points to.
   const std::string normal = std::filesystem::path(path).lexically_normal().string();
-  platform::UniqueFd fd(platform::open_nofollow(normal, O_RDONLY));
+  platform::UniqueFd fd(platform::open_nofollow(normal, O_PATH));
   if (!fd) return std::unexpected(platform::last_system_error_text());
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(platform::last_system_error_text());
@@ -131,7 +131,8 @@ AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
     response.status = 403;
     return response;
   }
-  platform::UniqueFd fd(platform::open_nofollow(path, O_RDONLY));
+  // Non-blocking, so a pipe swapped in for the file cannot stall the web view.
+  platform::UniqueFd fd(platform::open_nofollow(path, O_RDONLY | O_NONBLOCK));
   if (!fd) {
     response.status = errno == ENOENT ? 404 : 403;
     return response;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,17 @@ TEST_F(AssetScopeTest, AFileReplacedByALinkAfterApprovalIsRefused) {
   test::write_text(dir / "elsewhere" / "song one.mp3", "other bytes");
   fs::remove_all(dir / "music");
   fs::create_directory_symlink(dir / "elsewhere", dir / "music");
+  EXPECT_EQ(serve_asset(scope, song.string(), std::nullopt).status, 403);
+}
+
+TEST_F(AssetScopeTest, APipeNeverBlocksApprovalOrServing) {
+  const fs::path pipe = dir / "music" / "stream.mp3";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(scope.allow_file(pipe.string()));
+  // Approved as a file, then swapped for a pipe.
+  ASSERT_TRUE(scope.allow_file(song.string()));
+  fs::remove(song);
+  ASSERT_EQ(::mkfifo(song.c_str(), 0600), 0);
   EXPECT_EQ(serve_asset(scope, song.string(), std::nullopt).status, 403);
 }
 
