@@ -61,9 +61,9 @@ std::expected<std::string, std::string> dpapi_protect(std::string_view text, boo
   out[0] = kVersion;
   randombytes_buf(out + 1, kNonce);
   unsigned long long written = 0;
-  const int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(
-      out + 1 + kNonce, &written, bytes(text), text.size(), bytes(ad), ad.size(), nullptr,
-      out + 1, key->data());
+  const int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(out + 1 + kNonce, &written, bytes(text),
+                                                            text.size(), bytes(ad), ad.size(),
+                                                            nullptr, out + 1, key->data());
   sodium_memzero(key->data(), key->size());
   if (rc != 0) return failed;
   return encode_base64(blob);

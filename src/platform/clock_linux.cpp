@@ -12,7 +12,8 @@ class LinuxClock : public Clock {
  public:
   std::expected<UnixNanos, std::string> unix_nanos() override {
     timespec now{};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return std::unexpected(last_system_error_text());
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+      return std::unexpected(last_system_error_text());
     if (now.tv_sec < 0)
       return std::unexpected(std::string("The system clock is set before 1970-01-01"));
     return static_cast<UnixNanos>(now.tv_sec) * 1'000'000'000u +

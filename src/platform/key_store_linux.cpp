@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <libsecret/secret.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <libsecret/secret.h>
-#include <sodium.h>
 
 #include "platform/key_store.h"
 #include "platform/nofollow.h"
@@ -26,7 +25,14 @@ const SecretSchema* key_schema() {
       "app.velmoran.oxle.DataProtectionKey",
       SECRET_SCHEMA_NONE,
       {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 constexpr const char* kPurpose = "data-protection";
@@ -87,9 +93,8 @@ class SecretServiceKeyStore : public KeyStore {
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(attributes, const_cast<char*>("purpose"), const_cast<char*>(kPurpose));
     GError* error = nullptr;
-    GList* items = secret_collection_search_sync(collection.p, key_schema(), attributes,
-                                                 SECRET_SEARCH_LOAD_SECRETS, deadline.get(),
-                                                 &error);
+    GList* items = secret_collection_search_sync(
+        collection.p, key_schema(), attributes, SECRET_SEARCH_LOAD_SECRETS, deadline.get(), &error);
     g_hash_table_unref(attributes);
     if (error) return std::unexpected(take_error(error, "keyring search failed"));
     std::optional<DataKey> key;
@@ -119,9 +124,9 @@ class SecretServiceKeyStore : public KeyStore {
     SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(key.data()), key.size(),
                                           "application/octet-stream");
     GError* error = nullptr;
-    SecretItem* item = secret_item_create_sync(collection.p, key_schema(), attributes,
-                                               "Oxle data protection key", value,
-                                               SECRET_ITEM_CREATE_REPLACE, deadline.get(), &error);
+    SecretItem* item =
+        secret_item_create_sync(collection.p, key_schema(), attributes, "Oxle data protection key",
+                                value, SECRET_ITEM_CREATE_REPLACE, deadline.get(), &error);
     secret_value_unref(value);
     g_hash_table_unref(attributes);
     if (!item) return std::unexpected(take_error(error, "keyring item not created"));
@@ -133,8 +138,8 @@ class SecretServiceKeyStore : public KeyStore {
   std::expected<void, std::string> unlocked_collection(GCancellable* cancellable,
                                                        SecretCollection*& out) {
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable,
-                                                     &error);
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
     if (!service) return std::unexpected(take_error(error, "no Secret Service"));
     GObjectPtr<SecretService> held{service};
     SecretCollection* collection = secret_collection_for_alias_sync(
@@ -199,9 +204,9 @@ class KeyFileStore : public KeyStore {
     UniqueFd fd(::openat(dir.get(), staging.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected(last_system_error_text());
-    const bool written = ::write(fd.get(), key.data(), key.size()) ==
-                             static_cast<ssize_t>(key.size()) &&
-                         ::fsync(fd.get()) == 0;
+    const bool written =
+        ::write(fd.get(), key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
+        ::fsync(fd.get()) == 0;
     const int write_error = errno;
     fd = UniqueFd();
     if (!written) {
@@ -290,8 +295,7 @@ std::vector<DataKey> other_keys(KeyStore& keyring, KeyStore& file, const DataKey
   std::vector<DataKey> keys;
   for (KeyStore* store : {&keyring, &file}) {
     auto key = store->load();
-    if (key && *key && **key != primary &&
-        std::find(keys.begin(), keys.end(), **key) == keys.end())
+    if (key && *key && **key != primary && std::find(keys.begin(), keys.end(), **key) == keys.end())
       keys.push_back(**key);
   }
   return keys;
@@ -301,8 +305,10 @@ namespace {
 
 // Runs `use` with the stores in place: the test's, or the session keyring and the key file.
 template <typename Use>
-auto with_stores(Use use) -> decltype(use(std::declval<KeyStore&>(), std::declval<KeyStore&>(), false)) {
-  if (g_keyring_override && g_file_override) return use(*g_keyring_override, *g_file_override, true);
+auto with_stores(Use use)
+    -> decltype(use(std::declval<KeyStore&>(), std::declval<KeyStore&>(), false)) {
+  if (g_keyring_override && g_file_override)
+    return use(*g_keyring_override, *g_file_override, true);
   auto file_path = default_key_file();
   if (!file_path) return std::unexpected(file_path.error());
   auto keyring = secret_service_key_store(kKeyringTimeout);

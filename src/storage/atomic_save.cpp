@@ -5,14 +5,13 @@
 #include "storage/atomic_save.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-
-#include <fmt/format.h>
 
 #include "platform/clock.h"
 #include "platform/nofollow.h"
@@ -43,7 +42,9 @@ bool injected(SaveStep step) {
   return true;
 }
 
-std::unexpected<std::string> os_error() { return std::unexpected(platform::last_system_error_text()); }
+std::unexpected<std::string> os_error() {
+  return std::unexpected(platform::last_system_error_text());
+}
 
 Result write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -60,8 +61,8 @@ Result write_all(int fd, std::string_view bytes) {
 // Writes a sibling whole and flushes it. `extra` is O_TRUNC or O_EXCL.
 Result write_sibling(int dir_fd, const std::string& name, std::string_view bytes, int extra,
                      SaveStep write_step, SaveStep flush_step) {
-  UniqueFd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extra,
-                       0666));
+  UniqueFd fd(
+      ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | extra, 0666));
   if (!fd) return os_error();
   if (injected(write_step)) return os_error();
   if (auto r = write_all(fd.get(), bytes); !r) return r;
@@ -72,7 +73,7 @@ Result write_sibling(int dir_fd, const std::string& name, std::string_view bytes
 
 std::expected<std::string, int> read_fd(int fd) {
   std::string bytes;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
@@ -138,8 +139,8 @@ std::expected<UniqueFd, std::string> lock_between_processes() {
 Result save_locked(int dir_fd, const std::string& name, std::string_view bytes,
                    const ValidityTest& previous_is_valid) {
   const std::string temp = name + ".tmp";
-  if (auto r = write_sibling(dir_fd, temp, bytes, O_TRUNC, SaveStep::WriteTemp,
-                             SaveStep::FlushTemp);
+  if (auto r =
+          write_sibling(dir_fd, temp, bytes, O_TRUNC, SaveStep::WriteTemp, SaveStep::FlushTemp);
       !r)
     return r;
 
@@ -152,8 +153,7 @@ Result save_locked(int dir_fd, const std::string& name, std::string_view bytes,
     if (previous_is_valid && previous_is_valid(*previous)) {
       const std::string staged = name + ".bak.tmp";
       if (auto r = stage_backup(dir_fd, previous_fd.get(), staged, *previous); !r) return r;
-      if (auto r = replace_at(dir_fd, staged, name + ".bak", SaveStep::Backup, false); !r)
-        return r;
+      if (auto r = replace_at(dir_fd, staged, name + ".bak", SaveStep::Backup, false); !r) return r;
     } else {
       auto now = platform::system_clock().unix_nanos();
       if (!now) return std::unexpected(now.error());
@@ -170,7 +170,9 @@ Result save_locked(int dir_fd, const std::string& name, std::string_view bytes,
   return replace_at(dir_fd, temp, name, SaveStep::Replace, true);
 }
 
-std::expected<PoisonGuard, std::string> lock_storage() { return lock_or_error(storage_write_lock()); }
+std::expected<PoisonGuard, std::string> lock_storage() {
+  return lock_or_error(storage_write_lock());
+}
 
 }  // namespace
 
@@ -240,10 +242,11 @@ std::expected<std::optional<BackupRead>, std::string> read_with_backup(
   auto current = read(name);
   if (current && acceptable(*current)) return BackupRead{std::move(*current), false};
   if (!current && current.error() == ENOENT) {
-    struct stat st{};
+    struct stat st {};
     const bool backup_missing =
         !dir ? dir_error == ENOENT
-             : ::fstatat(dir.get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+             : ::fstatat(dir.get(), backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                   errno == ENOENT;
     if (backup_missing) return std::optional<BackupRead>();
   }
   auto previous = read(backup);

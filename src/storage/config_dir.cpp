@@ -9,7 +9,7 @@ namespace oxle::storage {
 
 std::optional<std::filesystem::path> portable_config_dir(const std::filesystem::path& executable) {
   const auto folder = executable.parent_path();
-  struct stat st{};
+  struct stat st {};
   // Anything at the marker's path counts, a folder as much as a file; links are followed.
   if (::stat((folder / kPortableMarker).c_str(), &st) != 0) return std::nullopt;
   return folder / "config";

@@ -1,13 +1,12 @@
 #include "storage/stores.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-
-#include <fmt/format.h>
 
 #include "platform/nofollow.h"
 #include "platform/system_error.h"
@@ -41,7 +40,7 @@ const Store* find_store(std::string_view key) {
 }
 
 bool exists_nofollow(const std::filesystem::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -90,7 +89,7 @@ std::expected<void, std::string> import_legacy(const std::filesystem::path& path
   if (auto backup = read_json_with_backup(path, json); backup && *backup) return {};
   const auto legacy = legacy_store_path(key);
   if (!legacy || *legacy == path) return {};
-  struct stat st{};
+  struct stat st {};
   if (::stat(legacy->c_str(), &st) != 0) return {};
   auto text = read_text_file(*legacy);
   if (!text) return std::unexpected(text.error());

@@ -1,12 +1,12 @@
 #include "storage/text.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace oxle::storage {
 namespace {
@@ -53,8 +53,8 @@ Decoded decode(std::string_view s, std::size_t i) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool hex4(std::string_view s, std::size_t& i, unsigned& value) {
@@ -63,10 +63,14 @@ bool hex4(std::string_view s, std::size_t& i, unsigned& value) {
   for (int k = 0; k < 4; ++k) {
     const char c = s[i++];
     value <<= 4;
-    if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      value |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      value |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      value |= static_cast<unsigned>(c - 'A' + 10);
+    else
+      return false;
   }
   return true;
 }
@@ -251,9 +255,7 @@ std::string_view strip_leading_boms(std::string_view text) {
 }
 
 // The reader skips one leading byte-order mark by itself; "exactly as given" must not.
-bool parses_as_json(std::string_view text) {
-  return !text.starts_with(kBom) && accepts_json(text);
-}
+bool parses_as_json(std::string_view text) { return !text.starts_with(kBom) && accepts_json(text); }
 
 std::optional<std::string> json_error(std::string_view text) {
   if (text.starts_with(kBom))

@@ -1,16 +1,15 @@
 #include "workspace/migration.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <vector>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/nofollow.h"
 #include "platform/system_error.h"
@@ -26,7 +25,9 @@ using platform::UniqueFd;
 using Result = std::expected<void, std::string>;
 using Extensions = std::initializer_list<std::string_view>;
 
-std::unexpected<std::string> os_error() { return std::unexpected(platform::last_system_error_text()); }
+std::unexpected<std::string> os_error() {
+  return std::unexpected(platform::last_system_error_text());
+}
 
 // The kind of what lies at `p`, links not followed: a link is neither a file nor a folder here,
 // so the migration never copies through one.
@@ -36,14 +37,13 @@ fs::file_type kind(const fs::path& p) {
 }
 
 bool present(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
 bool four_digits(const std::string& name) {
-  return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) {
-           return c >= '0' && c <= '9';
-         });
+  return name.size() == 4 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<fs::path> candidates() {
@@ -66,8 +66,8 @@ std::vector<fs::path> candidates() {
 Result copy_one(const fs::path& from, const fs::path& to) {
   if (present(to) || kind(from) != fs::file_type::regular) return {};
   if (!to.has_parent_path())
-    return std::unexpected(
-        fmt::format("Oxle migration destination has no parent: {}", storage::lossy_utf8(to.string())));
+    return std::unexpected(fmt::format("Oxle migration destination has no parent: {}",
+                                       storage::lossy_utf8(to.string())));
   std::error_code ec;
   fs::create_directories(to.parent_path(), ec);
   if (ec) return std::unexpected(platform::system_error_text(ec.value()));
@@ -180,8 +180,7 @@ Result merge_settings(const fs::path& legacy_folder, const fs::path& data_root) 
 
   bool changed = false;
   auto theme = current.find("theme");
-  const bool replace_theme =
-      theme == current.end() || !theme->is_string() || *theme == "system";
+  const bool replace_theme = theme == current.end() || !theme->is_string() || *theme == "system";
   if (replace_theme && legacy.contains("theme") && legacy["theme"].is_string()) {
     current["theme"] = legacy["theme"];
     changed = true;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-
 #include <nlohmann/json.hpp>
 
 #include "storage/text.h"
@@ -90,29 +89,36 @@ bool time_log(const json& o) {
 
 bool time_document(const json& d) {
   if (d.is_array()) return array_of(d, time_log);
-  return d.is_object() && required(d, "schemaVersion", [](const json& v) { return is_integer(v, 2); }) &&
+  return d.is_object() &&
+         required(d, "schemaVersion", [](const json& v) { return is_integer(v, 2); }) &&
          required(d, "timeLogs", [](const json& v) { return array_of(v, time_log); }) &&
          required(d, "activeTimeLogId", text_or_null);
 }
 
 bool pomodoro_document(const json& d) {
   if (!d.is_object()) return false;
-  for (auto k : {"focusMinutes", "shortBreakMinutes", "longBreakMinutes", "remainingMs", "completed"})
+  for (auto k :
+       {"focusMinutes", "shortBreakMinutes", "longBreakMinutes", "remainingMs", "completed"})
     if (!required(d, k, is_number)) return false;
   return required(d, "version", [](const json& v) { return is_integer(v, 1); }) &&
-         required(d, "phase", [](const json& v) {
-           return is_word(v, {"focus", "short-break", "long-break"});
-         }) &&
-         required(d, "status", [](const json& v) {
-           return is_word(v, {"ready", "running", "paused", "complete"});
-         }) &&
+         required(d, "phase",
+                  [](const json& v) {
+                    return is_word(v, {"focus", "short-break", "long-break"});
+                  }) &&
+         required(d, "status",
+                  [](const json& v) {
+                    return is_word(v, {"ready", "running", "paused", "complete"});
+                  }) &&
          required(d, "endsAt", number_or_null);
 }
 
 bool todo(const json& o) {
   return o.is_object() && required_texts(o, {"id", "text"}) && required(o, "completed", boolean) &&
          required(o, "progress", in_percent_range) && required(o, "createdAt", is_number) &&
-         required(o, "priority", [](const json& v) { return is_word(v, {"low", "medium", "high"}); }) &&
+         required(o, "priority",
+                  [](const json& v) {
+                    return is_word(v, {"low", "medium", "high"});
+                  }) &&
          optional(o, "progressBeforeCompletion", in_percent_range) &&
          optional(o, "completedAt", is_number) && optional(o, "category", text) &&
          optional(o, "projectId", text_or_null);
@@ -142,28 +148,31 @@ bool status_definition(const json& o) {
 
 bool projects_document(const json& d) {
   if (d.is_array()) return array_of(d, project);
-  return d.is_object() && required(d, "schemaVersion", [](const json& v) { return is_integer(v, 2); }) &&
+  return d.is_object() &&
+         required(d, "schemaVersion", [](const json& v) { return is_integer(v, 2); }) &&
          required(d, "projects", [](const json& v) { return array_of(v, project); }) &&
-         required(d, "statusDefinitions", [](const json& v) { return array_of(v, status_definition); }) &&
+         required(d, "statusDefinitions",
+                  [](const json& v) { return array_of(v, status_definition); }) &&
          required(d, "defaultStatusId", text_or_null);
 }
 
 bool member(const json& o) {
   return o.is_object() && required_texts(o, {"id", "fullName", "role"}) &&
-         required(o, "tags", is_text_array) &&
-         required(o, "health", [](const json& v) { return is_word(v, {"gray", "green", "yellow", "red"}); });
+         required(o, "tags", is_text_array) && required(o, "health", [](const json& v) {
+           return is_word(v, {"gray", "green", "yellow", "red"});
+         });
 }
 
 bool interaction(const json& o) {
   return o.is_object() && required_texts(o, {"id", "memberId", "content"}) &&
-         required(o, "timestamp", is_number) &&
-         required(o, "type", [](const json& v) {
+         required(o, "timestamp", is_number) && required(o, "type", [](const json& v) {
            return is_word(v, {"1:1", "note", "goal", "feedback", "vacation"});
          });
 }
 
 bool teams_document(const json& d) {
-  return d.is_object() && required(d, "members", [](const json& v) { return array_of(v, member); }) &&
+  return d.is_object() &&
+         required(d, "members", [](const json& v) { return array_of(v, member); }) &&
          required(d, "interactions", [](const json& v) { return array_of(v, interaction); }) &&
          required(d, "config", [](const json& v) {
            return v.is_object() && required_texts(v, {"teamName", "bambooDomain"});
@@ -180,14 +189,14 @@ bool values_of(const json& v, Test test) {
 
 bool dashboard_document(const json& d) {
   return d.is_object() &&
-         required(d, "cities", [](const json& v) {
-           return array_of(v, [](const json& c) {
-             return c.is_object() && required_texts(c, {"id", "name", "timezone"});
-           });
-         }) &&
+         required(d, "cities",
+                  [](const json& v) {
+                    return array_of(v, [](const json& c) {
+                      return c.is_object() && required_texts(c, {"id", "name", "timezone"});
+                    });
+                  }) &&
          required(d, "visibleWidgets", [](const json& v) { return values_of(v, boolean); }) &&
-         optional(d, "widgetOrder", is_text_array) &&
-         optional(d, "widgetSizes", [](const json& v) {
+         optional(d, "widgetOrder", is_text_array) && optional(d, "widgetSizes", [](const json& v) {
            return values_of(v, [](const json& s) {
              return is_integer(s, 1) || is_integer(s, 2) || is_integer(s, 3);
            });
@@ -196,10 +205,13 @@ bool dashboard_document(const json& d) {
 
 bool activity(const json& o) {
   return o.is_object() && required_texts(o, {"id", "title"}) && required(o, "at", is_number) &&
-         required(o, "kind", [](const json& v) {
-           return is_word(v, {"note", "todo", "link", "time", "person", "project"});
-         }) &&
-         required(o, "action", [](const json& v) { return is_word(v, {"viewed", "edited"}); });
+         required(o, "kind",
+                  [](const json& v) {
+                    return is_word(v, {"note", "todo", "link", "time", "person", "project"});
+                  }) &&
+         required(o, "action", [](const json& v) {
+           return is_word(v, {"viewed", "edited"});
+         });
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 namespace oxle::workspace {
 namespace {
 
-constexpr std::array<std::string_view, 8> kSubFolders{
-    "dashboard", "oxle-ai", "links", "projects", "teams", "time", "todos", "vault"};
+constexpr std::array<std::string_view, 8> kSubFolders{"dashboard", "oxle-ai", "links", "projects",
+                                                      "teams",     "time",    "todos", "vault"};
 
 std::unexpected<std::string> os_error(const std::error_code& ec) {
   return std::unexpected(platform::system_error_text(ec.value()));
@@ -68,7 +68,7 @@ std::expected<std::filesystem::path, std::string> workspace_root() {
   if (ec) return os_error(ec);
   config = storage::resolve_config_dir();
   if (!config) return std::unexpected(config.error());
-  struct stat st{};
+  struct stat st {};
   if (::lstat((*config / kMigrationMarker).c_str(), &st) == 0) return root;
   if (auto migrated = migrate_legacy_desktop(*config, root); !migrated)
     return std::unexpected(migrated.error());
@@ -89,7 +89,7 @@ std::expected<std::filesystem::path, std::string> workspace_path(std::string_vie
   if (ec) return os_error(ec);
   if (auto inside = check_inside(*root, folder); !inside) return std::unexpected(inside.error());
   const auto document = folder / file_name;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(document.c_str(), &st) == 0) {
     if (auto inside = check_inside(*root, document); !inside)
       return std::unexpected(inside.error());
@@ -117,8 +117,8 @@ std::expected<void, std::string> workspace_write(std::string_view sub_path,
   auto path = workspace_path(sub_path, file_name);
   if (!path) return std::unexpected(path.error());
   if (!validate_workspace_document(sub_path, file_name, content))
-    return std::unexpected(std::string(
-        "Refusing to save an invalid Oxle document. Original files were preserved."));
+    return std::unexpected(
+        std::string("Refusing to save an invalid Oxle document. Original files were preserved."));
   const std::string folder(sub_path), name(file_name);
   return storage::write_file_atomic(*path, content, [folder, name](std::string_view previous) {
     return storage::is_valid_utf8(previous) && validate_workspace_document(folder, name, previous);

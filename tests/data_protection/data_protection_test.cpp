@@ -1,8 +1,7 @@
 #include "data_protection/data_protection.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -145,14 +144,14 @@ TEST(Base64, OnlyTheCanonicalPaddedFormIsAccepted) {
       {"Zm9vYg==", std::string("foob")},
       {"Zm9vYmFy", std::string("foobar")},
       {"+/+/", std::string("\xFB\xFF\xBF")},
-      {"Zm9vYg", std::nullopt},       // padding missing
-      {"Zm9vYg=", std::nullopt},      // padding short
-      {"Zm9vYh==", std::nullopt},     // unused bits set
-      {"Zm9v\nYmFy", std::nullopt},   // line break
-      {"Zm9v YmFy", std::nullopt},    // space
+      {"Zm9vYg", std::nullopt},      // padding missing
+      {"Zm9vYg=", std::nullopt},     // padding short
+      {"Zm9vYh==", std::nullopt},    // unused bits set
+      {"Zm9v\nYmFy", std::nullopt},  // line break
+      {"Zm9v YmFy", std::nullopt},   // space
       {"Zm9vYmFy\n", std::nullopt},
-      {"-_-_", std::nullopt},         // URL-safe alphabet
-      {"Zg==Zg==", std::nullopt},     // padding inside
+      {"-_-_", std::nullopt},      // URL-safe alphabet
+      {"Zg==Zg==", std::nullopt},  // padding inside
       {"Zm9vYg===", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_base64(c.text), c.bytes) << c.text;
@@ -180,7 +179,7 @@ TEST(UserKey, TheKeyringWinsAndAKeyFileIsMadeOnlyWhereNoKeyringAnswers) {
   auto in_file = platform::load_or_create_key(silent, *file);
   ASSERT_TRUE(in_file);
   EXPECT_NE(*in_file, *in_keyring);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);

@@ -1,11 +1,10 @@
 #include "storage/atomic_save.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -143,8 +142,8 @@ TEST_F(AtomicSave, ReadFallsBackToTheBackupAndSaysSo) {
 
 TEST_F(AtomicSave, AFailureAtAnyStepLeavesTheOldOrTheNewDocumentReadable) {
   using testing::SaveStep;
-  for (SaveStep step : {SaveStep::WriteTemp, SaveStep::FlushTemp, SaveStep::Backup,
-                        SaveStep::Replace}) {
+  for (SaveStep step :
+       {SaveStep::WriteTemp, SaveStep::FlushTemp, SaveStep::Backup, SaveStep::Replace}) {
     fs::remove_all(dir);
     ASSERT_TRUE(save_json_atomic(file, R"({"v":"old"})", true));
     ASSERT_TRUE(save_json_atomic(file, R"({"v":"older-than-new"})", true));
@@ -201,7 +200,8 @@ TEST_F(AtomicSave, AThrowingValidityTestPoisonsTheStorageLock) {
   if (child == 0) {
     write_text(file, "{}");
     try {
-      (void)write_file_atomic(file, "x", [](std::string_view) -> bool { throw std::runtime_error("x"); });
+      (void)write_file_atomic(file, "x",
+                              [](std::string_view) -> bool { throw std::runtime_error("x"); });
     } catch (const std::runtime_error&) {
     }
     auto r = save_json_atomic(file, "{}", true);

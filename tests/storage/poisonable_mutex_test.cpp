@@ -10,7 +10,10 @@ namespace {
 
 TEST(PoisonableMutex, AHolderLeavingByExceptionPoisonsItForGood) {
   PoisonableMutex m;
-  { auto guard = lock_or_error(m); ASSERT_TRUE(guard); }
+  {
+    auto guard = lock_or_error(m);
+    ASSERT_TRUE(guard);
+  }
   EXPECT_FALSE(m.poisoned());
 
   EXPECT_THROW(

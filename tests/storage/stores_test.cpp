@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "storage/atomic_save.h"
 #include "storage/config_dir.h"
@@ -75,8 +74,8 @@ TEST_F(Stores, OnlyTheFixedKeysAreStoresAndOnlyTheConfigStoresAreCheckedAsJson) 
   struct Case {
     std::string key;
     bool json;
-  } keys[] = {{"settings.json", true},         {"media_config.json", true},
-              {"jellyfin_config.json", true},  {"worktools_config.json", true},
+  } keys[] = {{"settings.json", true},          {"media_config.json", true},
+              {"jellyfin_config.json", true},   {"worktools_config.json", true},
               {"jellyfin_secrets.json", false}, {"worktools_secrets.json", false},
               {"teams_secrets.json", false}};
   for (const auto& k : keys) {
@@ -84,8 +83,8 @@ TEST_F(Stores, OnlyTheFixedKeysAreStoresAndOnlyTheConfigStoresAreCheckedAsJson) 
     auto r = save(k.key, "abc");
     if (k.json) {
       ASSERT_FALSE(r) << k.key;
-      EXPECT_TRUE(r.error().starts_with("Refusing to save invalid JSON to " + (dir / k.key).string() +
-                                        ": parse error at line 1, column"))
+      EXPECT_TRUE(r.error().starts_with("Refusing to save invalid JSON to " +
+                                        (dir / k.key).string() + ": parse error at line 1, column"))
           << r.error();
     } else {
       ASSERT_TRUE(r) << k.key << ": " << r.error();
@@ -118,9 +117,8 @@ TEST_F(Stores, SavingRefusesBlankContentAndAByteOrderMarkInJsonStores) {
   EXPECT_EQ(load("settings.json"), Json(R"({"theme":"dark"})")) << "the backup answers";
   write_text(dir / "settings.json", "{");
   fs::remove(dir / "settings.json.bak");
-  EXPECT_EQ(load("settings.json"),
-            fail("Cannot recover " + (dir / "settings.json").string() +
-                 ". Original files were preserved."));
+  EXPECT_EQ(load("settings.json"), fail("Cannot recover " + (dir / "settings.json").string() +
+                                        ". Original files were preserved."));
 }
 
 TEST_F(Stores, ALegacyStoreBesideTheExecutableIsImportedOnce) {
@@ -136,7 +134,8 @@ TEST_F(Stores, ALegacyStoreBesideTheExecutableIsImportedOnce) {
   write_text(app / "worktools_config.json", "{nope");
   auto invalid = load("worktools_config.json");
   ASSERT_FALSE(invalid);
-  EXPECT_TRUE(invalid.error().starts_with("Invalid JSON in " + (app / "worktools_config.json").string() +
+  EXPECT_TRUE(invalid.error().starts_with("Invalid JSON in " +
+                                          (app / "worktools_config.json").string() +
                                           ": parse error at line 1, column"))
       << invalid.error();
 

@@ -12,12 +12,8 @@ TEST(Text, BlankMeansOnlyUnicodeWhiteSpaceAndTheByteOrderMarkIsNotWhiteSpace) {
     std::string text;
     bool blank;
   } cases[] = {
-      {"", true},
-      {" \t\r\n\v\f", true},
-      {"\u00A0\u2003\u3000\u2028\u0085", true},
-      {"\uFEFF", false},
-      {" x ", false},
-      {"\xFF", false},
+      {"", true},        {" \t\r\n\v\f", true}, {"\u00A0\u2003\u3000\u2028\u0085", true},
+      {"\uFEFF", false}, {" x ", false},        {"\xFF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_blank(c.text), c.blank) << c.text;
 }
@@ -30,7 +26,9 @@ TEST(Text, Utf8ErrorsNameTheFirstBadSequence) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\uFFFDb");
+  EXPECT_EQ(lossy_utf8("a\xFF"
+                       "b"),
+            "a\uFFFDb");
 }
 
 TEST(Text, JsonChecksIgnoreLeadingByteOrderMarksOnlyWhereAsked) {
@@ -52,14 +50,64 @@ namespace {
 // The quick JSON check must agree with the JSON reader on every text.
 TEST(Text, TheQuickJsonCheckAgreesWithTheReader) {
   const char* corpus[] = {
-      "0", "-0", "01", "-", "1.", ".5", "1e", "1e+", "1E-2", "2.0", "1e400", "-1e400", "1e-400",
-      "123456789012345678901234567890", "18446744073709551616", "true", "tru", "truex", "nul",
-      "null ", " [1, 2 ,3] ", "[1,]", "[,1]", "[", "]", "{}", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
-      "{\"a\":1 \"b\":2}", "\"\\u0041\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ude00\"",
-      "\"\\ud83d\\u0041\"", "\"\\x\"", "\"\\u12\"", "\"tab\there\"", "\"\xC3\xA9\"", "\"\xFF\"",
-      "\"\xED\xA0\x80\"", "\"unterminated", "[[[[[]]]]]", "[[[[[]]]]", "{\"a\":{\"b\":[null]}}",
-      "1 2", "\"a\"\"b\"", "", " ", "\t\r\n", "\xEF\xBB\xBF{}", "\f{}", "[1]\x00", "{\"\":\"\"}",
-      "[-]", "[-1.5e+3]", "[true,false,null]", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"",
+      "0",
+      "-0",
+      "01",
+      "-",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "1E-2",
+      "2.0",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "123456789012345678901234567890",
+      "18446744073709551616",
+      "true",
+      "tru",
+      "truex",
+      "nul",
+      "null ",
+      " [1, 2 ,3] ",
+      "[1,]",
+      "[,1]",
+      "[",
+      "]",
+      "{}",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{1:2}",
+      "{\"a\":1 \"b\":2}",
+      "\"\\u0041\"",
+      "\"\\ud83d\\ude00\"",
+      "\"\\ud83d\"",
+      "\"\\ude00\"",
+      "\"\\ud83d\\u0041\"",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "\"tab\there\"",
+      "\"\xC3\xA9\"",
+      "\"\xFF\"",
+      "\"\xED\xA0\x80\"",
+      "\"unterminated",
+      "[[[[[]]]]]",
+      "[[[[[]]]]",
+      "{\"a\":{\"b\":[null]}}",
+      "1 2",
+      "\"a\"\"b\"",
+      "",
+      " ",
+      "\t\r\n",
+      "\xEF\xBB\xBF{}",
+      "\f{}",
+      "[1]\x00",
+      "{\"\":\"\"}",
+      "[-]",
+      "[-1.5e+3]",
+      "[true,false,null]",
+      "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"",
   };
   for (const char* text : corpus)
     EXPECT_EQ(parses_as_json(text), nlohmann::json::accept(std::string_view(text)) &&
@@ -67,8 +115,9 @@ TEST(Text, TheQuickJsonCheckAgreesWithTheReader) {
         << text;
 
   // Random texts built from JSON's pieces and stray bytes.
-  const char* pieces[] = {"{", "}", "[", "]", ",", ":", "\"k\"", "\"", "1", "-", "0", ".", "e",
-                          "true", "null", " ", "\\", "\\u00", "\xC3", "\xA9", "2.5", "\n", "x"};
+  const char* pieces[] = {"{",  "}",     "[",    "]",    ",",   ":",    "\"k\"", "\"",
+                          "1",  "-",     "0",    ".",    "e",   "true", "null",  " ",
+                          "\\", "\\u00", "\xC3", "\xA9", "2.5", "\n",   "x"};
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   for (int round = 0; round < 20000; ++round) {

@@ -78,7 +78,8 @@ TEST_F(Migration, CopiesWithoutOverwritingKeepsOnlyListedExtensionsAndSkipsLinks
   EXPECT_EQ(read_text(data / "notes" / "a.md"), "a");
   EXPECT_EQ(read_text(data / "notes" / "deep" / "b.TXT"), "b");
   EXPECT_EQ(read_text(data / "icons" / "pack" / "i.SVG"), "<svg/>");
-  for (const char* absent : {"notes/c.pdf", "notes/.md", "icons/i.exe", "notes/link.md", "notes/home"})
+  for (const char* absent :
+       {"notes/c.pdf", "notes/.md", "icons/i.exe", "notes/link.md", "notes/home"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(data / absent))) << absent;
 }
 
@@ -94,17 +95,18 @@ TEST_F(Migration, MergesThemeAndIconOverridesIntoTheSettingsStore) {
                   .dump());
   write_text(home.root() / "own.png", "mine");
   ASSERT_TRUE(storage::save_app_config(
-      "settings.json", Json{{"theme", "system"}, {"zoom", 1},
-                            {"libraryIconOverrides", {{"kept", (home.root() / "own.png").string()}}}}
-                           .dump(2)));
+      "settings.json",
+      Json{{"theme", "system"},
+           {"zoom", 1},
+           {"libraryIconOverrides", {{"kept", (home.root() / "own.png").string()}}}}
+          .dump(2)));
   ASSERT_TRUE(workspace_root());
   const auto canonical_data = fs::canonical(data);
-  const Json expected = {
-      {"theme", "light"},
-      {"zoom", 1},
-      {"libraryIconOverrides",
-       {{"kept", (home.root() / "own.png").string()},
-        {"music", (canonical_data / "icons" / "pack" / "star.png").string()}}}};
+  const Json expected = {{"theme", "light"},
+                         {"zoom", 1},
+                         {"libraryIconOverrides",
+                          {{"kept", (home.root() / "own.png").string()},
+                           {"music", (canonical_data / "icons" / "pack" / "star.png").string()}}}};
   EXPECT_EQ(read_text(config / "settings.json"), expected.dump()) << "compact, keys in order";
 }
 
@@ -137,8 +139,9 @@ TEST_F(Migration, AFailingStepFailsEveryWorkspaceCallAndWritesNoMarker) {
 }
 
 TEST_F(Migration, TheDesktopComesFromTheUserDirsFile) {
-  write_text(home.config_home() / "user-dirs.dirs",
-             "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  write_text(
+      home.config_home() / "user-dirs.dirs",
+      "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   EXPECT_EQ(platform::linux_system_paths().desktop_dir(), home.root() / "Schreibtisch");
   write_text(home.config_home() / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
   EXPECT_EQ(platform::linux_system_paths().desktop_dir(), fs::path("/srv/desk"));

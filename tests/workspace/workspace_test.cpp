@@ -24,15 +24,16 @@ class Workspace : public ::testing::Test {
     return host.call("workspace_read", {{"subPath", sub}, {"filename", file}});
   }
   Reply write(const std::string& sub, const std::string& file, const std::string& content) {
-    return host.call("workspace_write", {{"subPath", sub}, {"filename", file}, {"content", content}});
+    return host.call("workspace_write",
+                     {{"subPath", sub}, {"filename", file}, {"content", content}});
   }
 };
 
 TEST_F(Workspace, OnlyApprovedFoldersAndSimpleJsonNames) {
   for (std::string sub : {"Todos", "todos/", "notes", "", "../todos"})
     EXPECT_EQ(read(sub, "a.json"), fail("Workspace data must use an approved Oxle folder")) << sub;
-  for (std::string file : {"a/b.json", "../a.json", "a.JSON", "a.txt", "a.json.bak", "..", "",
-                           "a\\b.json"})
+  for (std::string file :
+       {"a/b.json", "../a.json", "a.JSON", "a.txt", "a.json.bak", "..", "", "a\\b.json"})
     EXPECT_EQ(write("todos", file, "[]"), fail("Workspace filenames must be simple JSON filenames"))
         << file;
   EXPECT_EQ(read("vault", "vault.json"), fail("Use the authenticated Vault commands"));
