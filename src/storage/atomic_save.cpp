@@ -96,9 +96,11 @@ std::expected<std::string, int> read_all_at(int dir_fd, const char* name) {
 }
 
 // Stages the previous content as `.bak.tmp`. A hard link to the very file that was read and
-// checked costs no copy and no second data flush (that content is already on disk, and stored
-// files are only ever replaced by rename, never changed in place); folders that cannot link (FAT
-// on a portable stick, some network shares) get a flushed copy instead.
+// checked costs no copy and no second data flush: its content is on disk already, and the save
+// replaces the target by rename, so the old file is left to the backup alone. (A program that
+// kept the old file open and rewrote it in place later would change the backup too; halving the
+// flushes of every save is worth that.) Where links fail (FAT on a portable stick, some network
+// shares, protected hard links) the backup is a flushed copy.
 Result stage_backup(int dir_fd, int previous_fd, const std::string& staged,
                     std::string_view previous) {
   if (injected(SaveStep::Backup)) return os_error();
