@@ -37,10 +37,11 @@ export function WorkToolsHome() {
   const [picking, setPicking] = useState<ToolDefinition | null>(null);
 
   useEffect(() => {
+    // A failed load keeps the records in memory unsaved; the next opening of the shell retries.
     useRecentActivityStore
       .getState()
       .initialize()
-      .catch((error) => console.error('recent activity', error));
+      .catch(() => {});
     return startRecentActivityWatchers();
   }, []);
 

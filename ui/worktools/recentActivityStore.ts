@@ -74,7 +74,9 @@ export const useRecentActivityStore = create<RecentActivityState>()((set, get) =
   },
 
   remove(kind, id) {
-    set((s) => ({ entries: s.entries.filter((e) => e.kind !== kind || e.id !== id) }));
+    const { entries } = get();
+    const kept = entries.filter((e) => e.kind !== kind || e.id !== id);
+    if (kept.length !== entries.length) set({ entries: kept });
   },
 
   clear() {
