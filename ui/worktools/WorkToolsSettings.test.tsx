@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { vi } from 'vitest';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
+import { toolSettingsSections } from './settingsSections';
 import { Dropdown, WorkToolsSettings } from './WorkToolsSettings';
 import { useWorkToolsStore } from './workToolsStore';
 
@@ -78,4 +79,17 @@ it('drop-down shows the chosen label or the raw value, reports a choice and clos
   fireEvent.click(screen.getByRole('button', { name: 'Status: Beta' }));
   fireEvent.mouseDown(document.body);
   expect(screen.queryByRole('listbox')).toBeNull();
+});
+
+it('shows the sections other tools supply, in the panel order, and only those', () => {
+  toolSettingsSections.notes = () => <p>Notes section</p>;
+  toolSettingsSections.teams = () => <p>Teams section</p>;
+  try {
+    const { container } = render(<WorkToolsSettings />);
+    const order = Array.from(container.querySelectorAll('p, h3, hr')).map((el) => (el.tagName === 'HR' ? '---' : el.textContent));
+    expect(order.filter((t) => !t?.startsWith('Configure'))).toEqual(['Notes section', 'Time Tracker', 'Jira Integration', '---', 'Teams section']);
+  } finally {
+    delete toolSettingsSections.notes;
+    delete toolSettingsSections.teams;
+  }
 });

@@ -1,9 +1,9 @@
-// The Tools section of the settings page: the time tracker's configuration and the Jira
-// credentials. The project statuses, the notes configuration, the Pomodoro lengths and the
-// Teams panel take their places here as their tools are built.
+// The Tools section of the settings page. The time tracker's configuration and the Jira
+// credentials live here; the other tools supply their sections through `toolSettingsSections`.
 
 import { ChevronDown, Eye, EyeOff, Save } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { toolSettingsSections } from './settingsSections';
 import { useWorkToolsStore } from './workToolsStore';
 import './WorkToolsSettings.css';
 
@@ -97,13 +97,14 @@ function TimeTrackerSection() {
   const setDailyTarget = useWorkToolsStore((s) => s.setDailyTarget);
   const setDefaultTask = useWorkToolsStore((s) => s.setDefaultTaskConfig);
   const setHolidayTask = useWorkToolsStore((s) => s.setHolidayTaskConfig);
+  const Pomodoro = toolSettingsSections.pomodoro;
   // The field keeps what is typed; the store takes each value that reads as a number.
   const [target, setTarget] = useState(String(config.dailyTargetHours ?? 8));
 
   return (
     <section className="wts-section" aria-labelledby="wts-time">
       <h3 id="wts-time">Time Tracker</h3>
-      {/* The Pomodoro lengths join here. */}
+      {Pomodoro && <Pomodoro />}
       <div className="wts-grid">
         <Field label="Daily Target (Hours)">
           {(id) => (
@@ -242,12 +243,19 @@ function JiraSection() {
 }
 
 export function WorkToolsSettings() {
+  const { projectStatuses: ProjectStatuses, notes: NotesSettings, teams: TeamsSettings } = toolSettingsSections;
   return (
     <div className="worktools-settings">
-      {/* The project status settings and the notes configuration join here. */}
+      {ProjectStatuses && <ProjectStatuses />}
+      {NotesSettings && <NotesSettings />}
       <TimeTrackerSection />
       <JiraSection />
-      {/* A separator and the Teams panel join here. */}
+      {TeamsSettings && (
+        <>
+          <hr className="wts-separator" />
+          <TeamsSettings />
+        </>
+      )}
     </div>
   );
 }
