@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -51,56 +52,79 @@ Decoded decode(std::string_view s, std::size_t i) {
   return {code, need + 1, true};
 }
 
+// Skips a run of ASCII bytes eight at a time.
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+  while (i + 8 <= s.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
 
-bool hex4(std::string_view s, std::size_t& i, unsigned& value) {
-  if (i + 4 > s.size()) return false;
-  value = 0;
-  for (int k = 0; k < 4; ++k) {
-    const char c = s[i++];
+// Four hexadecimal digits at `i`, or -1.
+long hex4(std::string_view s, std::size_t i) {
+  if (i + 4 > s.size()) return -1;
+  long value = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    const char c = s[k];
     value <<= 4;
     if (c >= '0' && c <= '9')
-      value |= static_cast<unsigned>(c - '0');
+      value |= c - '0';
     else if (c >= 'a' && c <= 'f')
-      value |= static_cast<unsigned>(c - 'a' + 10);
+      value |= c - 'a' + 10;
     else if (c >= 'A' && c <= 'F')
-      value |= static_cast<unsigned>(c - 'A' + 10);
+      value |= c - 'A' + 10;
     else
-      return false;
+      return -1;
   }
-  return true;
+  return value;
 }
 
 // A string from its opening quote: no control characters, valid escapes with paired
 // surrogates, valid UTF-8.
-bool scan_string(std::string_view s, std::size_t& i) {
+constexpr std::size_t kFail = std::string_view::npos;
+
+// Scanners take and give the position by value, so it stays in a register (through a reference
+// every step would be a store, as char reads may alias it). kFail: not valid.
+std::size_t scan_string(std::string_view s, std::size_t i) {
   ++i;
   while (i < s.size()) {
+    // The common case: plain printable ASCII.
+    while (i < s.size()) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++i;
+    }
+    if (i >= s.size()) return kFail;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == '"') {
-      ++i;
-      return true;
+      return i + 1;
     }
-    if (c < 0x20) return false;
+    if (c < 0x20) return kFail;
     if (c == '\\') {
-      if (++i >= s.size()) return false;
+      if (++i >= s.size()) return kFail;
       const char e = s[i++];
       if (e == 'u') {
-        unsigned code;
-        if (!hex4(s, i, code)) return false;
-        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        const long code = hex4(s, i);
+        if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return kFail;
+        i += 4;
         if (code >= 0xD800 && code <= 0xDBFF) {
-          unsigned low;
-          if (i + 2 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return false;
-          i += 2;
-          if (!hex4(s, i, low) || low < 0xDC00 || low > 0xDFFF) return false;
+          if (i + 2 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return kFail;
+          const long low = hex4(s, i + 2);
+          if (low < 0xDC00 || low > 0xDFFF) return kFail;
+          i += 6;
         }
       } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-        return false;
+        return kFail;
       }
       continue;
     }
@@ -109,45 +133,45 @@ bool scan_string(std::string_view s, std::size_t& i) {
       continue;
     }
     const Decoded d = decode(s, i);
-    if (!d.ok) return false;
+    if (!d.ok) return kFail;
     i += d.length;
   }
-  return false;
+  return kFail;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A number by the JSON grammar; one that only a float can hold must be finite, as the reader
 // refuses an overflow.
-bool scan_number(std::string_view s, std::size_t& i) {
+std::size_t scan_number(std::string_view s, std::size_t i) {
   const std::size_t start = i;
   bool fraction_or_exponent = false;
   if (s[i] == '-') ++i;
-  if (i >= s.size()) return false;
+  if (i >= s.size()) return kFail;
   if (s[i] == '0') {
     ++i;
   } else if (s[i] >= '1' && s[i] <= '9') {
     while (i < s.size() && is_digit(s[i])) ++i;
   } else {
-    return false;
+    return kFail;
   }
   if (i < s.size() && s[i] == '.') {
     fraction_or_exponent = true;
-    if (++i >= s.size() || !is_digit(s[i])) return false;
+    if (++i >= s.size() || !is_digit(s[i])) return kFail;
     while (i < s.size() && is_digit(s[i])) ++i;
   }
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     fraction_or_exponent = true;
     if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i >= s.size() || !is_digit(s[i])) return false;
+    if (i >= s.size() || !is_digit(s[i])) return kFail;
     while (i < s.size() && is_digit(s[i])) ++i;
   }
   if (fraction_or_exponent || i - start > 18) {
     const std::string token(s.substr(start, i - start));
     const double value = std::strtod(token.c_str(), nullptr);
-    if (!std::isfinite(value)) return false;
+    if (!std::isfinite(value)) return kFail;
   }
-  return true;
+  return i;
 }
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -179,9 +203,9 @@ bool accepts_json(std::string_view s) {
           continue;
         }
         if (c == '"') {
-          if (!scan_string(s, i)) return false;
+          if ((i = scan_string(s, i)) == kFail) return false;
         } else if (c == '-' || is_digit(c)) {
-          if (!scan_number(s, i)) return false;
+          if ((i = scan_number(s, i)) == kFail) return false;
         } else {
           bool matched = false;
           for (std::string_view word : {"true", "false", "null"}) {
@@ -197,7 +221,7 @@ bool accepts_json(std::string_view s) {
         continue;
       }
       case Expect::Key:
-        if (i >= s.size() || s[i] != '"' || !scan_string(s, i)) return false;
+        if (i >= s.size() || s[i] != '"' || (i = scan_string(s, i)) == kFail) return false;
         while (i < s.size() && is_json_space(s[i])) ++i;
         if (i >= s.size() || s[i] != ':') return false;
         ++i;
@@ -225,6 +249,8 @@ bool accepts_json(std::string_view s) {
 
 std::optional<std::string> utf8_error(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    i = skip_ascii(bytes, i);
+    if (i >= bytes.size()) break;
     const Decoded d = decode(bytes, i);
     if (d.ok) {
       i += d.length;
