@@ -9,6 +9,7 @@ import { resetRecentActivityForTests, useRecentActivityStore } from '../worktool
 import { WorkToolsHome } from '../worktools/WorkToolsHome';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import { installFakeNotes, type FakeNotes } from './fakeNotes';
+import { NotesSettingsSection } from './NotesFields';
 
 let shell: ShellHost;
 let notes: FakeNotes;
@@ -312,5 +313,58 @@ describe('setup card', () => {
     expect(screen.queryByRole('region', { name: 'Notes getting started' })).toBeNull();
     expect(useWorkToolsStore.getState().uiPreferences.completedToolGuides).toEqual(['Notes']);
     expect(await screen.findAllByRole('button', { name: 'New note' })).toHaveLength(2);
+  });
+});
+
+describe('folders', () => {
+  it('choosing the folder already shown loads its tree again', async () => {
+    await start({ 'a.md': 'x' }, { guideDone: false });
+    const listings = shell.host.callsOf('notes_list').length;
+    notes.files.set('b.md', 'new on disk');
+    const card = screen.getByRole('region', { name: 'Notes getting started' });
+    fireEvent.click(within(card).getByRole('button', { name: /Use existing folder/ }));
+    expect(await noteRow('b.md')).toBeTruthy();
+    expect(shell.host.callsOf('notes_list').length).toBeGreaterThan(listings);
+  });
+
+  it('an unreadable notes folder is reported and the list says so', async () => {
+    shell = setUpShellHost();
+    resetRecentActivityForTests();
+    notes = installFakeNotes(shell.host);
+    shell.host.failAlways('notes_context', 'Notes folder selection is invalid');
+    const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: ['/worktools/notes'] });
+    render(<RouterProvider router={router} />);
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe('Notes folder is unavailable: Notes folder selection is invalid');
+    expect(screen.getByText('Notes folder unavailable')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Use Notes root for new notes' }).textContent).toBe('EXPLORER');
+  });
+});
+
+describe('NotesSettingsSection', () => {
+  it('shows the folder and editor, changes them and reports a failure', async () => {
+    shell = setUpShellHost();
+    notes = installFakeNotes(shell.host);
+    notes.context = { path: '\\\\?\\C:\\Users\\me\\Notes', reference: '@notes-1', editor: 'C:\\Tools\\Code.exe' };
+    render(<NotesSettingsSection />);
+    const section = screen.getByRole('region', { name: 'Notes settings' });
+    const folder = await within(section).findByRole('group', { name: 'Current Notes folder' });
+    await waitFor(() => expect(folder.textContent).toContain('NotesC:\\Users\\me\\Notes'));
+    expect(within(section).getByRole('group', { name: 'External editor' }).textContent).toContain('Code.exe');
+
+    notes.context = { path: '/home/user/.config/app.velmoran.oxle/data/notes', reference: '', editor: null };
+    fireEvent.click(within(section).getByRole('button', { name: /Use Oxle folder/ }));
+    await waitFor(() => expect(folder.textContent).toContain('Oxle managed folder'));
+    expect(shell.host.callsOf('notes_use_managed')).toHaveLength(1);
+    expect(useWorkToolsStore.getState().notesConfig.rootPath).toBe('/home/user/.config/app.velmoran.oxle/data/notes');
+    expect(within(section).getByText('Windows default app')).toBeTruthy();
+
+    shell.host.fail('notes_choose_folder', 'Could not create Oxle Notes. If it already exists, choose Use existing folder. File exists (os error 17)');
+    fireEvent.click(within(section).getByRole('button', { name: /Create folder/ }));
+    expect((await within(section).findByRole('alert')).textContent).toBe(
+      'Could not create Oxle Notes. If it already exists, choose Use existing folder. File exists (os error 17)',
+    );
+    expect(shell.host.callsOf('notes_choose_folder').map((c) => c.args)).toEqual([{ createNew: true }]);
+    expect(folder.textContent).toContain('Oxle managed folder');
   });
 });
