@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/nofollow.h"
 #include "storage/config_dir.h"
 #include "storage/save_fault.h"
+#include "storage/text.h"
 #include "support/temp_home.h"
 
 namespace oxle::storage {
@@ -159,6 +161,21 @@ TEST_F(AtomicSave, AFailureAtAnyStepLeavesTheOldOrTheNewDocumentReadable) {
     ASSERT_TRUE(save_json_atomic(file, R"({"v":"new"})", true)) << "the next save repairs";
     EXPECT_EQ(read_text(file), R"({"v":"new"})");
   }
+}
+
+TEST_F(AtomicSave, SavesFromManyThreadsNeverInterleave) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const std::string text =
+          "{\"thread\":" + std::to_string(t) + ",\"pad\":\"" + std::string(20000, 'a' + t) + "\"}";
+      for (int i = 0; i < 25; ++i) ASSERT_TRUE(save_json_atomic(file, text, true));
+    });
+  for (auto& t : threads) t.join();
+  // Each previous content was whole, so nothing was ever quarantined.
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"settings.json", "settings.json.bak"}));
+  EXPECT_TRUE(is_nonblank_json(read_text(file)));
+  EXPECT_TRUE(is_nonblank_json(read_text(sibling_path(file, ".bak"))));
 }
 
 TEST_F(AtomicSave, ReplaceFailuresCarryAnHresultStyleCode) {
