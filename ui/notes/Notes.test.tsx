@@ -327,15 +327,19 @@ describe('folders', () => {
     expect(shell.host.callsOf('notes_list').length).toBeGreaterThan(listings);
   });
 
-  it('an unreadable notes folder is reported and the list says so', async () => {
+  it.each([
+    ['Notes folder selection is invalid', 'Notes folder is unavailable: Notes folder selection is invalid'],
+    // The back end's own text already carries the prefix: it is not doubled.
+    ['Notes folder is unavailable: No such file or directory (os error 2)', 'Notes folder is unavailable: No such file or directory (os error 2)'],
+  ])('an unreadable notes folder is reported and the list says so (%s)', async (failure, shown) => {
     shell = setUpShellHost();
     resetRecentActivityForTests();
     notes = installFakeNotes(shell.host);
-    shell.host.failAlways('notes_context', 'Notes folder selection is invalid');
+    shell.host.failAlways('notes_context', failure);
     const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: ['/worktools/notes'] });
     render(<RouterProvider router={router} />);
     const alert = await screen.findByRole('alert');
-    expect(alert.textContent).toBe('Notes folder is unavailable: Notes folder selection is invalid');
+    expect(alert.textContent).toBe(shown);
     expect(screen.getByText('Notes folder unavailable')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Use Notes root for new notes' }).textContent).toBe('EXPLORER');
   });

@@ -90,6 +90,16 @@ function useDarkTheme(): boolean {
   return dark;
 }
 
+
+const UNAVAILABLE = 'Notes folder is unavailable: ';
+
+// The back end already says "Notes folder is unavailable: …" for a folder it cannot reach;
+// the prefix is added only where its text does not carry it.
+function folderUnavailable(failure: unknown): string {
+  const text = errorText(failure);
+  return text.startsWith(UNAVAILABLE) ? text : UNAVAILABLE + text;
+}
+
 export function Notes() {
   const query = useViewQuery();
   const location = useLocation();
@@ -170,7 +180,7 @@ export function Notes() {
           current = await loadNotesContext();
           takeContext(current);
         } catch (failure) {
-          setTreeError(`Notes folder is unavailable: ${errorText(failure)}`);
+          setTreeError(folderUnavailable(failure));
           return;
         }
       }
@@ -181,14 +191,14 @@ export function Notes() {
       setTreeError(loaded.error);
       setLimitNotice(loaded.limited ? TREE_LIMIT_NOTICE : null);
     } catch (failure) {
-      if (ticket === treeCounter.current) setTreeError(`Notes folder is unavailable: ${errorText(failure)}`);
+      if (ticket === treeCounter.current) setTreeError(folderUnavailable(failure));
     } finally {
       if (ticket === treeCounter.current) setTreeLoading(false);
     }
   }, [takeContext]);
 
   useEffect(() => {
-    loadNotesContext().then(takeContext, (failure) => setTreeError(`Notes folder is unavailable: ${errorText(failure)}`));
+    loadNotesContext().then(takeContext, (failure) => setTreeError(folderUnavailable(failure)));
   }, [takeContext]);
 
   useEffect(() => {

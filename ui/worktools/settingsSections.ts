@@ -1,4 +1,5 @@
 import type { ComponentType } from 'react';
+import { NotesSettingsSection } from '../notes/NotesFields';
 
 // The sections of the Tools settings panel that other tools supply. Each joins with one line
 // here, for example
@@ -11,4 +12,6 @@ export interface ToolSettingsSections {
   teams?: ComponentType;
 }
 
-export const toolSettingsSections: ToolSettingsSections = {};
+export const toolSettingsSections: ToolSettingsSections = {
+  notes: NotesSettingsSection,
+};
