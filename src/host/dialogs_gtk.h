@@ -10,13 +10,15 @@ namespace oxle::host {
 class GtkDialogs final : public platform::Dialogs {
  public:
   explicit GtkDialogs(GtkWindow* owner) : owner_(owner) {}
-  std::optional<std::string> pick_folder(const std::string& title) override;
+  std::optional<std::string> pick_folder(const std::string& title,
+                                         const std::optional<std::string>& start_folder) override;
   std::optional<std::string> pick_file(const std::string& title,
                                        const std::vector<platform::FileFilter>& filters) override;
 
  private:
   std::optional<std::string> run(GtkFileChooserAction action, const std::string& title,
-                                 const std::vector<platform::FileFilter>& filters);
+                                 const std::vector<platform::FileFilter>& filters,
+                                 const std::optional<std::string>& start_folder);
   GtkWindow* owner_;
 };
 

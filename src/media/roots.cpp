@@ -150,7 +150,7 @@ std::expected<std::optional<MediaRoot>, std::string> add_media_folder(Services& 
   window::AutoDismissSuspension suspension(services.window_flags);
 
   if (!services.dialogs) return std::nullopt;
-  const auto chosen = services.dialogs->pick_folder(std::string(kPickerTitle));
+  const auto chosen = services.dialogs->pick_folder(std::string(kPickerTitle), std::nullopt);
   if (!chosen) return std::nullopt;
 
   char* resolved = ::realpath(chosen->c_str(), nullptr);

@@ -7,9 +7,8 @@
 
 namespace oxle::media {
 
-// The folder of `key` ("XDG_MUSIC_DIR") from $XDG_CONFIG_HOME/user-dirs.dirs, $HOME expanded and
-// trailing slashes dropped. Nothing when the key is unset or names the home folder itself,
-// which the XDG rules use to switch a directory off.
+// The folder of `key` ("XDG_MUSIC_DIR") from user-dirs.dirs, as the platform reads it: nothing
+// when the key is unset or names the home folder itself.
 std::optional<std::string> xdg_user_dir(std::string_view key);
 
 }  // namespace oxle::media

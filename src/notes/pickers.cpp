@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/system_error.h"
+#include "platform/system_paths.h"
 #include "window/auto_dismiss.h"
 
 namespace oxle::notes {
@@ -69,8 +70,12 @@ std::expected<std::optional<NotesContext>, std::string> choose_notes_folder(
   if (!picker.owns_lock()) return std::unexpected(std::string(kPickerOpen));
   window::AutoDismissSuspension suspended(flags);
 
-  const auto picked = dialogs.pick_folder(create_new ? "Choose where to create Oxle Notes"
-                                                     : "Choose your existing notes folder");
+  // The dialog starts in the user's Documents folder when the system names one.
+  std::optional<std::string> documents;
+  if (auto dir = platform::system_paths().user_dir("XDG_DOCUMENTS_DIR")) documents = dir->string();
+  const auto picked = dialogs.pick_folder(
+      create_new ? "Choose where to create Oxle Notes" : "Choose your existing notes folder",
+      documents);
   if (!picked) return std::nullopt;
   auto folder = chosen_folder(*picked, create_new);
   if (!folder) return std::unexpected(folder.error());

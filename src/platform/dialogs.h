@@ -18,8 +18,10 @@ struct FileFilter {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The chosen folder, or nothing when the user cancels.
-  virtual std::optional<std::string> pick_folder(const std::string& title) = 0;
+  // The chosen folder, or nothing when the user cancels. The dialog opens in `start_folder`
+  // when one is given, else where the system chooses.
+  virtual std::optional<std::string> pick_folder(const std::string& title,
+                                                 const std::optional<std::string>& start_folder) = 0;
   // The chosen file, or nothing when the user cancels.
   virtual std::optional<std::string> pick_file(const std::string& title,
                                                const std::vector<FileFilter>& filters) = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace oxle::platform {
 
@@ -17,6 +18,10 @@ class SystemPaths {
   virtual std::expected<std::filesystem::path, std::string> data_home() = 0;
   // The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop).
   virtual std::optional<std::filesystem::path> desktop_dir() = 0;
+  // A folder named in $XDG_CONFIG_HOME/user-dirs.dirs ("XDG_MUSIC_DIR"), $HOME expanded and
+  // trailing slashes dropped; nothing when the file does not set it or names the home folder
+  // itself, which is how the XDG rules switch a folder off.
+  virtual std::optional<std::filesystem::path> user_dir(std::string_view key) = 0;
   // The running executable, when the system can tell.
   virtual std::optional<std::filesystem::path> executable_path() = 0;
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,37 +33,58 @@ std::expected<std::filesystem::path, std::string> xdg_base(const char* variable,
   return std::unexpected(std::string("The home folder of the current user cannot be found"));
 }
 
-// One value of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop", with "$HOME/" or an absolute path.
-std::optional<std::filesystem::path> user_dir(const std::filesystem::path& file,
-                                              std::string_view name,
-                                              const std::filesystem::path& home) {
+void drop_trailing_slashes(std::string& path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+}
+
+// The value of `key` in user-dirs.dirs. The file is shell syntax; only KEY="$HOME/..." and
+// KEY="/..." lines count, and the last one wins.
+std::optional<std::filesystem::path> read_user_dir(const std::filesystem::path& file,
+                                                   std::string_view key,
+                                                   const std::filesystem::path& home_path) {
+  std::string home = home_path.string();
+  drop_trailing_slashes(home);
   std::ifstream in(file);
   std::string line;
-  std::optional<std::filesystem::path> result;
+  std::optional<std::string> result;
+  auto skip_blanks = [](std::string_view& rest) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  };
   while (std::getline(in, line)) {
     std::string_view rest(line);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    if (!rest.starts_with(name)) continue;
-    rest.remove_prefix(name.size());
-    if (!rest.starts_with("=\"")) continue;
-    rest.remove_prefix(2);
-    const auto close = rest.find('"');
-    if (close == std::string_view::npos) continue;
+    skip_blanks(rest);
+    if (!rest.starts_with(key)) continue;
+    rest.remove_prefix(key.size());
+    skip_blanks(rest);
+    if (!rest.starts_with('=')) continue;
+    rest.remove_prefix(1);
+    skip_blanks(rest);
+    if (!rest.starts_with('"')) continue;
+    rest.remove_prefix(1);
     std::string value;
-    for (std::size_t i = 0; i < close; ++i) {
-      if (rest[i] == '\\' && i + 1 < close) ++i;
+    bool closed = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '"') {
+        closed = true;
+        break;
+      }
+      if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
       value += rest[i];
     }
+    if (!closed) continue;
     if (value.starts_with("$HOME")) {
       std::string_view tail = std::string_view(value).substr(5);
       if (!tail.empty() && tail.front() != '/') continue;
-      while (!tail.empty() && tail.front() == '/') tail.remove_prefix(1);
-      result = tail.empty() ? home : home / tail;
-    } else if (value.starts_with('/')) {
-      result = std::filesystem::path(value);
+      value = home + std::string(tail);
+    } else if (!value.starts_with('/')) {
+      continue;
     }
+    drop_trailing_slashes(value);
+    result = value;
   }
-  return result;
+  // Naming the home folder itself switches the folder off.
+  if (!result || *result == home) return std::nullopt;
+  return std::filesystem::path(*result);
 }
 
 class LinuxSystemPaths : public SystemPaths {
@@ -76,10 +98,14 @@ class LinuxSystemPaths : public SystemPaths {
   std::optional<std::filesystem::path> desktop_dir() override {
     auto home = home_dir();
     if (!home) return std::nullopt;
-    if (auto config = config_home()) {
-      if (auto dir = user_dir(*config / "user-dirs.dirs", "XDG_DESKTOP_DIR", *home)) return dir;
-    }
+    if (auto dir = user_dir("XDG_DESKTOP_DIR")) return dir;
     return *home / "Desktop";
+  }
+  std::optional<std::filesystem::path> user_dir(std::string_view key) override {
+    auto home = home_dir();
+    auto config = config_home();
+    if (!home || !config) return std::nullopt;
+    return read_user_dir(*config / "user-dirs.dirs", key, *home);
   }
   std::optional<std::filesystem::path> executable_path() override {
     std::error_code ec;

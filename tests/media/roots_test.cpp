@@ -198,7 +198,8 @@ class ReentrantDialogs : public platform::Dialogs {
   std::string answer;
   std::optional<Reply> nested;
   bool auto_dismiss_while_open = true;
-  std::optional<std::string> pick_folder(const std::string&) override {
+  std::optional<std::string> pick_folder(const std::string&,
+                                         const std::optional<std::string>&) override {
     auto_dismiss_while_open = host->flags.auto_dismiss.load();
     // Requests arrive on threads of their own.
     std::thread([this] { nested = host->call("media_add_folder"); }).join();

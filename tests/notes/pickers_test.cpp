@@ -21,7 +21,12 @@ class WatchedDialogs : public platform::Dialogs {
   std::vector<bool> flag_while_open;
   std::function<void()> while_open;
 
-  std::optional<std::string> pick_folder(const std::string& title) override { return pick(title); }
+  std::optional<std::string> pick_folder(const std::string& title,
+                                         const std::optional<std::string>& start) override {
+    start_folder = start;
+    return pick(title);
+  }
+  std::optional<std::string> start_folder;
   std::optional<std::string> pick_file(const std::string& title,
                                        const std::vector<platform::FileFilter>&) override {
     return pick(title);
@@ -82,6 +87,16 @@ TEST_F(NotesPickerTest, ChoosingAFolderApprovesItOnceAndReactivatesIt) {
   auto locations = notes::load_notes_locations();
   ASSERT_EQ(locations->roots.size(), 1u);
   EXPECT_EQ(locations->active, reference.substr(1));
+}
+
+TEST_F(NotesPickerTest, TheFolderPickerStartsInDocumentsWhenTheSystemNamesIt) {
+  dialogs.answers.push_back(std::nullopt);
+  ASSERT_TRUE(call("notes_choose_folder", {{"createNew", false}}).has_value());
+  EXPECT_EQ(dialogs.start_folder, std::nullopt);  // no user-dirs.dirs: the system's default
+  test::write_text(home.config_home() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n");
+  dialogs.answers.push_back(std::nullopt);
+  ASSERT_TRUE(call("notes_choose_folder", {{"createNew", true}}).has_value());
+  EXPECT_EQ(dialogs.start_folder, (home.root() / "Papers").string());
 }
 
 TEST_F(NotesPickerTest, CreatingOxleNotesInsideThePickedFolder) {

@@ -24,6 +24,9 @@ class FakeSystemPaths : public platform::SystemPaths {
   std::optional<std::filesystem::path> desktop_dir() override {
     return platform::linux_system_paths().desktop_dir();
   }
+  std::optional<std::filesystem::path> user_dir(std::string_view key) override {
+    return platform::linux_system_paths().user_dir(key);
+  }
   std::optional<std::filesystem::path> executable_path() override { return executable; }
 };
 

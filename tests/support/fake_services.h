@@ -21,7 +21,12 @@ class FakeDialogs : public platform::Dialogs {
  public:
   std::deque<std::optional<std::string>> answers;
   std::vector<std::string> titles;
-  std::optional<std::string> pick_folder(const std::string& title) override { return next(title); }
+  std::optional<std::string> start_folder;  // where the last folder picker opened
+  std::optional<std::string> pick_folder(const std::string& title,
+                                         const std::optional<std::string>& start) override {
+    start_folder = start;
+    return next(title);
+  }
   std::optional<std::string> pick_file(const std::string& title,
                                        const std::vector<platform::FileFilter>&) override {
     return next(title);
