@@ -610,6 +610,11 @@ void GtkApp::create_window() {
   sink_->set_view(WEBKIT_WEB_VIEW(view));
 
 #ifdef OXLE_AUTOMATION
+  // A driver ending its session closes the page; the program ends with it.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     gtk_widget_destroy(static_cast<GtkApp*>(self)->main_->widget());
+                   }),
+                   this);
   g_signal_connect(context, "automation-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                      g_signal_connect(session, "create-web-view",

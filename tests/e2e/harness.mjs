@@ -6,7 +6,7 @@
 //   await app.run(() => document.title);
 //   await app.stop();
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { closeSync, mkdtempSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -27,6 +27,24 @@ async function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const groupAlive = (pgid) => {
+  try {
+    process.kill(-pgid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Ends every process of the group led by `pgid`: politely first, then for good.
+async function endGroup(pgid, leaderExited) {
+  try { process.kill(-pgid, 'SIGTERM'); } catch {}
+  for (let i = 0; i < 50 && groupAlive(pgid); i++) await sleep(100);
+  try { process.kill(-pgid, 'SIGKILL'); } catch {}
+  await leaderExited;
+  for (let i = 0; i < 50 && groupAlive(pgid); i++) await sleep(100);
+}
 
 // Web-engine helper processes can still be closing files when the program has ended; a folder
 // that cannot be removed yet is left to the system's temporary-file cleaning.
@@ -53,12 +71,18 @@ export function tempHome() {
 
 export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join(root, 'build/e2e/oxle'), home = tempHome() } = {}) {
   const port = await freePort();
+  // The driver and the program it starts share a process group of their own, so stopping ends
+  // both; their output goes to a file, not a pipe that the program would hold open.
+  const logFile = path.join(home.home, 'webdriver.log');
+  const log = openSync(logFile, 'w');
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: home.env,
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', log, log],
+    detached: true,
   });
-  let driverLog = '';
-  driver.stderr.on('data', (d) => (driverLog += d));
+  closeSync(log);
+  const driverExited = new Promise((r) => driver.once('exit', r));
+  const driverLog = () => { try { return readFileSync(logFile, 'utf8'); } catch { return ''; } };
   const base = `http://127.0.0.1:${port}`;
 
   async function request(method, url, body) {
@@ -77,7 +101,7 @@ export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join
       await request('GET', '/status');
       break;
     } catch (error) {
-      if (i > 100) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      if (i > 100) throw new Error(`WebKitWebDriver did not start: ${driverLog()}`);
       await sleep(50);
     }
   }
@@ -122,12 +146,11 @@ export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join
     },
     async stop() {
       await request('DELETE', `/session/${id}`).catch(() => {});
-      driver.kill();
-      await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+      await endGroup(driver.pid, driverExited);
       home.remove();
     },
   };
-  await app.waitFor(() => document.readyState === 'complete' && !!window.__OXLE__, { what: 'the page' });
+  await app.waitFor(() => document.readyState === 'complete' && !!window.__OXLE__, { what: 'the page', timeout: 30000 });
   return app;
 }
 
@@ -144,7 +167,8 @@ export function screenshotScreen(name) {
  * process, its home, and a way to find its X window.
  */
 export async function startProgram({ binary = process.env.OXLE_BIN ?? path.join(root, 'build/default/oxle'), home = tempHome() } = {}) {
-  const child = spawn(binary, [], { env: home.env, stdio: 'ignore' });
+  // A process group of its own, so stopping also ends the web engine's helper processes.
+  const child = spawn(binary, [], { env: home.env, stdio: 'ignore', detached: true });
   const exited = new Promise((r) => child.once('exit', (code, signal) => r({ code, signal })));
   return {
     child,
@@ -164,8 +188,7 @@ export async function startProgram({ binary = process.env.OXLE_BIN ?? path.join(
       }
     },
     async stop() {
-      if (child.exitCode === null) child.kill();
-      await exited;
+      await endGroup(child.pid, exited);
       home.remove();
     },
   };
