@@ -5,6 +5,7 @@ import { SaveBanner } from '../persistence/SaveBanner';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { AppLayout, PageLoading } from './AppLayout';
 import { useAutoDismissHold } from './autoDismissHold';
+import { useThemeEffect } from './themeEffect';
 import { exitAfterFlush } from './exit';
 import { pageRoutes } from './routes';
 import { StartRedirect, UnknownRoute } from './StartRedirect';
@@ -29,10 +30,11 @@ export function AppRoot() {
   const restoreToCursorMonitor = useSettingsStore((s) => s.restoreToCursorMonitor);
   const draggableFooter = useSettingsStore((s) => s.draggableFooter);
   const autoDismissHeld = useAutoDismissHold((s) => s.holds > 0);
+  useThemeEffect();
 
   // Start-up, in order. Later features take their places in this sequence:
   //   1. the media player with its audio element, and the taskbar focus-badge sync;
-  //   2. the theme and window-material effect, and the accent-colour effect;
+  //   2. the theme effect (below), which the window material and the accent colour join;
   //   3. the Pomodoro store, the one-second time-tracker and Pomodoro tick, and the vault's idle lock.
   useEffect(() => {
     // 4. The window's close never asks: it always flushes and exits.
