@@ -216,3 +216,25 @@ export function geometry(id) {
   const get = (label) => Number(text.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return { x: get('Absolute upper-left X'), y: get('Absolute upper-left Y'), width: get('Width'), height: get('Height') };
 }
+
+// Page helpers: functions to pass to `app.run` or `app.waitFor`, run inside the page.
+
+/** Clicks the enabled button with this label or text; false when there is none yet. */
+export const clickButton = (label) => {
+  const button = [...document.querySelectorAll('button')].find(
+    (b) => !b.disabled && (b.getAttribute('aria-label') === label || b.textContent.trim() === label),
+  );
+  if (!button) return false;
+  button.click();
+  return true;
+};
+
+/** Types `text` into a field as a user would (React sees an input event); false when absent. */
+export const typeInto = (selector, text) => {
+  const field = document.querySelector(selector);
+  if (!field) return false;
+  const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, text);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;
+};

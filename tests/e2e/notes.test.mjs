@@ -5,25 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { eventually, startOxle } from './harness.mjs';
-
-// Page helpers, run inside the page.
-const clickButton = (label) => {
-  const button = [...document.querySelectorAll('button')].find(
-    (b) => !b.disabled && (b.getAttribute('aria-label') === label || b.textContent.trim() === label),
-  );
-  if (!button) return false;
-  button.click();
-  return true;
-};
-const typeInto = (selector, text) => {
-  const field = document.querySelector(selector);
-  if (!field) return false;
-  const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-  Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, text);
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-  return true;
-};
+import { clickButton, eventually, startOxle, typeInto } from './harness.mjs';
 
 const PREVIEW = [
   '# Release plan',
