@@ -15,5 +15,8 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
     setupFiles: ['./test/setup.ts'],
+    // The first test of a file pays for loading its lazy pages; on a busy machine that can take
+    // several seconds.
+    testTimeout: 30000,
   },
 });
