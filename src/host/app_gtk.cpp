@@ -633,6 +633,16 @@ void GtkApp::create_window() {
                    }),
                    this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // A new document starts with no listeners: those of the page before it are gone, and a close
+  // request must not wait for a handler that no longer exists.
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     auto* app = static_cast<GtkApp*>(self);
+                     std::lock_guard lock(app->listeners_mutex_);
+                     app->listeners_.clear();
+                   }),
+                   this);
   g_signal_connect(view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;  // no second web view, ever
