@@ -29,14 +29,14 @@ it('starts from the stored credentials, saves both fields exactly as typed and s
   expect(token.type).toBe('text');
 
   vi.useFakeTimers();
-  fireEvent.change(email, { target: { value: '' } });
+  fireEvent.change(email, { target: { value: ' me@example.com ' } });
   fireEvent.change(token, { target: { value: ' ATATT x ' } });
   fireEvent.click(screen.getByRole('button', { name: 'Save Credentials' }));
   expect(screen.getByText('Saved securely.')).toBeTruthy();
   await act(async () => {
     await flushAllSaves();
   });
-  expect(JSON.parse(shell.storage.unprotected('worktools_secrets.json'))).toEqual({ jiraEmail: '', jiraToken: ' ATATT x ' });
+  expect(JSON.parse(shell.storage.unprotected('worktools_secrets.json'))).toEqual({ jiraEmail: ' me@example.com ', jiraToken: ' ATATT x ' });
   act(() => vi.advanceTimersByTime(2000));
   expect(screen.queryByText('Saved securely.')).toBeNull();
 });

@@ -184,7 +184,10 @@ function JiraSection() {
             <input
               id={id}
               className="wts-input"
-              type="email"
+              // A plain text field: an e-mail field would trim what the user typed.
+              type="text"
+              inputMode="email"
+              spellCheck={false}
               autoComplete="off"
               placeholder={JIRA_EMAIL_PLACEHOLDER}
               value={email}
