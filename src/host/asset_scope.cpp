@@ -18,13 +18,6 @@
 namespace oxle::host {
 namespace {
 
-std::optional<std::string> canonical(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
 
 struct Range {
   std::uint64_t first, last;  // inclusive
@@ -126,7 +119,7 @@ AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
   }
   // The approved path must still be canonical now, and every component is opened without
   // following links, so a link swapped in since the approval is refused.
-  auto now = canonical(path);
+  auto now = platform::canonical_path(path);
   if (!now || *now != path) {
     response.status = 403;
     return response;

@@ -53,13 +53,6 @@ std::optional<std::string_view> extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-std::optional<std::string> canonical(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
 
 // The library folder as named under the data folder and as canonicalised, with a descriptor of
 // the canonical folder from which everything below it is reached.
@@ -75,7 +68,7 @@ std::expected<std::optional<Library>, std::string> open_library() {
   if (!data) return std::unexpected(data.error());
   Library lib;
   lib.given = (*data / "icons").string();
-  auto resolved = canonical(lib.given);
+  auto resolved = platform::canonical_path(lib.given);
   if (!resolved) return std::optional<Library>{};
   lib.canonical = std::move(*resolved);
   // The canonical path holds no link; opening it without following any keeps it that way.

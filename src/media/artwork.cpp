@@ -15,6 +15,7 @@
 #include "media/library.h"
 #include "media/names.h"
 #include "media/text.h"
+#include "platform/nofollow.h"
 
 namespace oxle::media {
 namespace {
@@ -87,10 +88,9 @@ std::optional<std::string> folder_artwork_at(int dir_fd, const std::string& cano
 }
 
 std::optional<std::string> folder_artwork(const std::string& folder) {
-  char* resolved = ::realpath(folder.c_str(), nullptr);
+  const auto resolved = platform::canonical_path(folder);
   if (!resolved) return std::nullopt;
-  const std::string canonical = resolved;
-  std::free(resolved);
+  const std::string& canonical = *resolved;
   platform::UniqueFd fd(platform::open_nofollow(canonical, O_RDONLY | O_DIRECTORY));
   if (!fd) return std::nullopt;
   return folder_artwork_at(fd.get(), canonical);

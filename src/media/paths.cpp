@@ -9,6 +9,7 @@
 #include "media/names.h"
 #include "media/roots.h"
 #include "platform/system_error.h"
+#include "platform/nofollow.h"
 
 namespace oxle::media {
 namespace {
@@ -53,11 +54,10 @@ std::expected<ResolvedMediaPath, std::string> resolve_beneath(const std::string&
   if (root_path.find('\0') != std::string::npos || relative->find('\0') != std::string::npos)
     return std::unexpected(platform::system_error_text(EINVAL));
 
-  char* resolved = ::realpath(root_path.c_str(), nullptr);
+  auto resolved = platform::canonical_path(root_path);
   if (!resolved) return std::unexpected(platform::last_system_error_text());
   ResolvedMediaPath out;
-  out.path = resolved;
-  std::free(resolved);
+  out.path = std::move(*resolved);
 
   // The root was just canonicalised: a link met while opening it means it changed meanwhile.
   platform::UniqueFd root(platform::open_nofollow(out.path, O_PATH));

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/system_error.h"
+#include "platform/nofollow.h"
 #include "storage/atomic_save.h"
 #include "storage/config_dir.h"
 #include "window/auto_dismiss.h"
@@ -153,10 +154,9 @@ std::expected<std::optional<MediaRoot>, std::string> add_media_folder(Services& 
   const auto chosen = services.dialogs->pick_folder(std::string(kPickerTitle), std::nullopt);
   if (!chosen) return std::nullopt;
 
-  char* resolved = ::realpath(chosen->c_str(), nullptr);
+  const auto resolved = platform::canonical_path(*chosen);
   if (!resolved) return std::unexpected(platform::last_system_error_text());
-  const std::string canonical = resolved;
-  std::free(resolved);
+  const std::string& canonical = *resolved;
   struct stat st {};
   if (::stat(canonical.c_str(), &st) != 0)
     return std::unexpected(platform::last_system_error_text());

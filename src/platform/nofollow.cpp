@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,14 @@ int open_beneath(int dir_fd, const std::string& relative, int flags, mode_t mode
     have_openat2 = false;  // older kernel or a filter that forbids the call
   }
   return walk(dir_fd, relative, flags, mode);
+}
+
+std::optional<std::string> canonical_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
 }
 
 int open_nofollow(const std::string& absolute, int flags, mode_t mode) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace oxle::platform {
@@ -16,6 +17,9 @@ int open_beneath(int dir_fd, const std::string& relative, int flags, mode_t mode
 
 // Opens an absolute path with no symbolic link on the way. -1 with errno on failure.
 int open_nofollow(const std::string& absolute, int flags, mode_t mode = 0);
+
+// The canonical form of `path` (every link resolved, no "." or ".."), or nothing with errno set.
+std::optional<std::string> canonical_path(const std::string& path);
 
 // RAII owner of a descriptor.
 class UniqueFd {
