@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "app/command_registry.h"
-#include "host/framework_commands.h"
+#include "commands/command_registry.h"
+#include "commands/framework_commands.h"
 
 namespace oxle::config {
 
 std::string content_security_policy() {
-  std::string asset(kAssetOrigin);
+  std::string asset(host::kAssetOrigin);
   return "default-src 'self'; "
          "img-src 'self' asset: " + asset + " data: https: http:; "
          "media-src 'self' asset: blob: https: http:; "
@@ -19,7 +19,16 @@ std::string content_security_policy() {
 bool main_window_may_call(std::string_view command) {
   const auto& names = registry_command_names();
   if (std::find(names.begin(), names.end(), command) != names.end()) return true;
-  return host::is_framework_command(command);
+  return framework::is_framework_command(command);
+}
+
+host::HostConfig host_config() {
+  return host::HostConfig{.identifier = kIdentifier,
+                          .product_name = kProductName,
+                          .version = kVersion,
+                          .window = kMainWindow,
+                          .content_security_policy = content_security_policy(),
+                          .may_call = main_window_may_call};
 }
 
 }  // namespace oxle::config

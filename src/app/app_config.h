@@ -5,37 +5,33 @@
 #include <string>
 #include <string_view>
 
+#include "host/app.h"
+
 namespace oxle::config {
 
 inline constexpr std::string_view kIdentifier = "app.velmoran.oxle";
 inline constexpr std::string_view kProductName = "Oxle";
 inline constexpr std::string_view kVersion = "0.5.0";
-inline constexpr std::string_view kDescription = "A local-first desktop workspace for Windows.";
+inline constexpr std::string_view kDescription = "A local-first desktop workspace for Linux.";
 
-struct MainWindow {
-  std::string_view label = "main";
-  std::string_view page = "index.html";
-  std::string_view title = "Oxle";
-  int width = 640;  // logical pixels
-  int height = 720;
-  bool resizable = false;
-  bool decorations = false;
-  bool transparent = true;
-  bool visible = false;  // shown by setup once placed
-  bool always_on_top = true;
-  bool skip_taskbar = false;
-  bool shadow = true;
-  bool focus = true;
-  bool center = false;
-  bool drag_drop_handler = false;  // the page's own drag and drop must work
-  bool devtools = false;
+inline constexpr host::WindowSettings kMainWindow{
+    .label = "main",
+    .page = "index.html",
+    .title = "Oxle",
+    .width = 640,
+    .height = 720,
+    .resizable = false,
+    .decorations = false,
+    .transparent = true,
+    .visible = false,  // shown by setup once placed
+    .always_on_top = true,
+    .skip_taskbar = false,
+    .shadow = true,
+    .focus = true,
+    .center = false,
+    .drag_drop_handler = false,  // the page's own drag and drop must work
+    .devtools = false,
 };
-
-inline constexpr MainWindow kMainWindow{};
-
-// Origins of the two protocols the web view loads from.
-inline constexpr std::string_view kAppOrigin = "app://localhost";
-inline constexpr std::string_view kAssetOrigin = "asset://localhost";
 
 // The content security policy sent with every page response.
 std::string content_security_policy();
@@ -43,5 +39,8 @@ std::string content_security_policy();
 // The permission sets of the main window: every registry command plus the framework's own
 // commands the page may call.
 bool main_window_may_call(std::string_view command);
+
+// All of the above, for the framework.
+host::HostConfig host_config();
 
 }  // namespace oxle::config

@@ -1,6 +1,6 @@
 // Commands carried out by the command layer itself: the two window-behaviour flags.
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
+#include "app/registry.h"
 #include "storage/config_dir.h"
 
 namespace oxle {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/app_config.h"
-#include "app/command_registry.h"
+#include "app/registry.h"
 #include "host/embedded_files.h"
 #include "host/window_system_gtk.h"
 #include "window/main_window.h"
@@ -90,7 +90,7 @@ host::Outcome setup_app(host::App& app) {
   }
 
   // 8. The window-event handler: placement on focus, auto-dismiss on focus loss.
-  window->on_window_event([&behaviour](const host::WindowEvent& event) {
+  window->on_window_event([&behaviour](const WindowEvent& event) {
     window::on_main_window_event(behaviour, event);
   });
 
@@ -112,7 +112,7 @@ int run() {
     prepared = host::find_embedded(host::kUiFiles, "/index.html") != nullptr;
   });
   if (!started || !prepared) return 1;
-  return host::run_app(std::move(registry), setup_app);
+  return host::run_app(config::host_config(), std::move(registry), setup_app);
 }
 
 }  // namespace oxle

@@ -10,12 +10,48 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_registry.h"
-#include "app/json.h"
+#include "commands/command_registry.h"
+#include "commands/ipc_router.h"
+#include "commands/json.h"
+#include "commands/window_events.h"
 
 namespace oxle::host {
 
 using Outcome = std::expected<void, std::string>;
+
+// Origins of the two protocols the web view loads from.
+inline constexpr std::string_view kAppOrigin = "app://localhost";
+inline constexpr std::string_view kAssetOrigin = "asset://localhost";
+
+// The settings of the main window, in logical pixels.
+struct WindowSettings {
+  std::string_view label;
+  std::string_view page;  // the page loaded from the app protocol
+  std::string_view title;
+  int width = 0;
+  int height = 0;
+  bool resizable = false;
+  bool decorations = false;
+  bool transparent = false;
+  bool visible = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool shadow = false;
+  bool focus = false;
+  bool center = false;
+  bool drag_drop_handler = false;
+  bool devtools = false;
+};
+
+// What the program tells the framework about itself.
+struct HostConfig {
+  std::string_view identifier;
+  std::string_view product_name;
+  std::string_view version;
+  WindowSettings window;
+  std::string content_security_policy;
+  Permission may_call;  // the main window's permission sets
+};
 
 // A monitor as the window system reports it, in physical pixels.
 struct MonitorInfo {
@@ -35,15 +71,6 @@ class WebViewController {
   virtual Outcome set_general_autofill_enabled(bool enabled) = 0;
   virtual Outcome set_pinch_zoom_enabled(bool enabled) = 0;
   virtual Outcome set_swipe_navigation_enabled(bool enabled) = 0;
-};
-
-enum class WindowEventKind { Focused, Unfocused, Moved, Resized, ScaleChanged, CloseRequested };
-
-struct WindowEvent {
-  WindowEventKind kind;
-  // ScaleChanged: the new scale factor and the window's inner size in physical pixels.
-  double scale = 1.0;
-  int width = 0, height = 0;
 };
 
 class Window {
@@ -78,6 +105,6 @@ using SetupHook = std::function<Outcome(App&)>;
 
 // Creates the main window (hidden) and its web view, runs `setup` on the main thread, loads the
 // page and runs the event loop until the program ends. Returns the process's exit code.
-int run_app(CommandRegistry registry, SetupHook setup);
+int run_app(HostConfig config, CommandRegistry registry, SetupHook setup);
 
 }  // namespace oxle::host

@@ -14,14 +14,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/asset_approval.h"
 #include "platform/nofollow.h"
 
 namespace oxle::host {
 
-class AssetScope {
+class AssetScope final : public AssetApprover {
  public:
-  // Approves the regular file at `path`; gives its canonical path, or an error text.
-  std::expected<std::string, std::string> allow_file(const std::string& path);
+  std::expected<std::string, std::string> allow_file(const std::string& path) override;
   bool is_allowed(const std::string& canonical_path) const;
 
  private:

@@ -12,8 +12,8 @@ bool on_main_thread();
 // Runs `fn` on the main thread, soon; returns at once.
 void post_to_main(std::function<void()> fn);
 
-// Runs `fn` on the main thread and waits for it. On the main thread itself it runs `fn` at
-// once, so a caller there never waits on its own loop.
+// Runs `fn` on the main thread and waits for it; what `fn` throws is thrown again here. On the
+// main thread itself it runs `fn` at once, so a caller there never waits on its own loop.
 void run_on_main_and_wait(const std::function<void()>& fn);
 
 }  // namespace oxle::host

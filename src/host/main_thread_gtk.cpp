@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +24,13 @@ gboolean drain(gpointer) {
     std::lock_guard lock(g_queue_mutex);
     batch.swap(g_queue);
   }
-  for (auto& fn : batch) fn();
+  // One failing task must not cost the other tasks of its batch (other requests' answers).
+  for (auto& fn : batch) {
+    try {
+      fn();
+    } catch (...) {
+    }
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -50,14 +57,21 @@ void run_on_main_and_wait(const std::function<void()>& fn) {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
+  std::exception_ptr error;
   post_to_main([&] {
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      error = std::current_exception();
+    }
     std::lock_guard lock(m);
     done = true;
     cv.notify_one();
   });
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return done; });
+  // The waiting thread gets the task's failure back, as if it had run the task itself.
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace oxle::host

@@ -2,7 +2,7 @@
 // and the window operations, each run on the event-loop thread.
 #pragma once
 
-#include "app/services.h"
+#include "commands/services.h"
 #include "host/app.h"
 #include "window/main_window.h"
 

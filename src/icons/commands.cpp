@@ -1,5 +1,5 @@
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
+#include "icons/commands.h"
 #include "icons/library.h"
 
 namespace oxle {

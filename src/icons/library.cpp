@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "host/asset_scope.h"
+#include "commands/asset_approval.h"
 #include "platform/nofollow.h"
 #include "workspace/workspace.h"
 
@@ -135,7 +135,7 @@ std::optional<std::string> find_child_folder(int dir_fd, std::string_view wanted
 }
 
 // Approves the file `name` in the folder `dir_fd`, whose canonical path is `dir_path`.
-std::expected<std::string, std::string> approve_at(host::AssetScope* assets, int dir_fd,
+std::expected<std::string, std::string> approve_at(AssetApprover* assets, int dir_fd,
                                                    const std::string& dir_path,
                                                    const std::string& name) {
   const auto extension = extension_of(name);
@@ -153,7 +153,7 @@ std::expected<std::string, std::string> approve_at(host::AssetScope* assets, int
   return to_text(path);
 }
 
-std::vector<std::string> approve_listed(host::AssetScope* assets, int dir_fd,
+std::vector<std::string> approve_listed(AssetApprover* assets, int dir_fd,
                                         const std::string& dir_path,
                                         const std::vector<Entry>& entries, std::size_t limit) {
   std::vector<std::string> out;
@@ -185,7 +185,7 @@ bool is_supported_extension(std::string_view extension) {
   return false;
 }
 
-std::expected<std::string, std::string> approve_icon(host::AssetScope* assets,
+std::expected<std::string, std::string> approve_icon(AssetApprover* assets,
                                                      std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return not_approved();
   auto opened = open_library();
@@ -223,7 +223,7 @@ std::expected<std::string, std::string> approve_icon(host::AssetScope* assets,
   return approve_at(assets, dir.get(), dir_path, parts.back());
 }
 
-std::expected<std::vector<IconPack>, std::string> icon_packs(host::AssetScope* assets,
+std::expected<std::vector<IconPack>, std::string> icon_packs(AssetApprover* assets,
                                                              std::string_view module) {
   auto opened = open_library();
   if (!opened) return std::unexpected(opened.error());
@@ -252,7 +252,7 @@ std::expected<std::vector<IconPack>, std::string> icon_packs(host::AssetScope* a
   return packs;
 }
 
-std::expected<std::vector<std::string>, std::string> icons_in_pack(host::AssetScope* assets,
+std::expected<std::vector<std::string>, std::string> icons_in_pack(AssetApprover* assets,
                                                                    std::string_view module,
                                                                    std::string_view pack) {
   auto opened = open_library();

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/json.h"
+#include "commands/json.h"
 
-namespace oxle::host {
-class AssetScope;
+namespace oxle {
+class AssetApprover;
 }
 
 namespace oxle::icons {
@@ -36,16 +36,16 @@ bool is_supported_extension(std::string_view extension);
 
 // Approves the icon at `path` (which must name the library folder, as given or canonical,
 // followed by plain names) and gives its canonical path as text; or kNotApproved.
-std::expected<std::string, std::string> approve_icon(host::AssetScope* assets,
+std::expected<std::string, std::string> approve_icon(AssetApprover* assets,
                                                      std::string_view path);
 
 // The packs of the library with up to four previews each for `module`. The error is only a
 // failure to obtain the data folder.
-std::expected<std::vector<IconPack>, std::string> icon_packs(host::AssetScope* assets,
+std::expected<std::vector<IconPack>, std::string> icon_packs(AssetApprover* assets,
                                                              std::string_view module);
 
 // Every approvable icon of `module` in `pack`, in listing order.
-std::expected<std::vector<std::string>, std::string> icons_in_pack(host::AssetScope* assets,
+std::expected<std::vector<std::string>, std::string> icons_in_pack(AssetApprover* assets,
                                                                    std::string_view module,
                                                                    std::string_view pack);
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "host/asset_scope.h"
+#include "commands/asset_approval.h"
 #include "media/library.h"
 #include "media/names.h"
 #include "media/text.h"
@@ -96,7 +96,7 @@ std::optional<std::string> folder_artwork(const std::string& folder) {
   return folder_artwork_at(fd.get(), canonical);
 }
 
-std::optional<std::string> allow_image(host::AssetScope* assets,
+std::optional<std::string> allow_image(AssetApprover* assets,
                                        const std::string& canonical_path) {
   if (!assets) return std::nullopt;
   auto allowed = assets->allow_file(canonical_path);

@@ -54,7 +54,7 @@ std::optional<MediaKind> listed_kind(int dir_fd, const dirent& entry, bool& fail
   return media_kind(entry.d_name);
 }
 
-std::optional<std::string> entry_artwork(host::AssetScope* assets, int dir_fd,
+std::optional<std::string> entry_artwork(AssetApprover* assets, int dir_fd,
                                          const std::string& folder_path, const Listed& entry) {
   if (entry.kind == MediaKind::Folder) {
     platform::UniqueFd sub(
@@ -86,7 +86,7 @@ Json page_json(const MediaPage& page) {
   return Json{{"items", std::move(items)}, {"total", page.total}};
 }
 
-std::expected<MediaPage, std::string> browse_folder(host::AssetScope* assets,
+std::expected<MediaPage, std::string> browse_folder(AssetApprover* assets,
                                                     const ResolvedMediaPath& folder,
                                                     const BrowseRequest& request) {
   const int listing_fd = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -150,7 +150,7 @@ std::expected<MediaPage, std::string> browse_folder(host::AssetScope* assets,
   return page;
 }
 
-std::expected<MediaPage, std::string> media_browse(host::AssetScope* assets,
+std::expected<MediaPage, std::string> media_browse(AssetApprover* assets,
                                                    std::string_view root_id,
                                                    const BrowseRequest& request) {
   auto folder = resolve_media_path(root_id, request.relative_path);

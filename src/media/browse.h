@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/json.h"
+#include "commands/json.h"
 #include "media/library.h"
 
-namespace oxle::host {
-class AssetScope;
+namespace oxle {
+class AssetApprover;
 }
 
 namespace oxle::media {
@@ -43,12 +43,12 @@ struct BrowseRequest {
 
 // Lists the folder `root_id`/`relative_path`; photos and folder artwork of the page are allowed
 // in `assets` one by one.
-std::expected<MediaPage, std::string> media_browse(host::AssetScope* assets,
+std::expected<MediaPage, std::string> media_browse(AssetApprover* assets,
                                                    std::string_view root_id,
                                                    const BrowseRequest& request);
 
 // The same for a folder already resolved inside its root.
-std::expected<MediaPage, std::string> browse_folder(host::AssetScope* assets,
+std::expected<MediaPage, std::string> browse_folder(AssetApprover* assets,
                                                     const ResolvedMediaPath& folder,
                                                     const BrowseRequest& request);
 

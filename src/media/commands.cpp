@@ -1,5 +1,5 @@
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
+#include "media/commands.h"
 #include "media/browse.h"
 #include "media/roots.h"
 

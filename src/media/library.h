@@ -9,8 +9,8 @@
 
 #include "platform/nofollow.h"
 
-namespace oxle::host {
-class AssetScope;
+namespace oxle {
+class AssetApprover;
 }
 
 namespace oxle::media {
@@ -50,6 +50,6 @@ std::optional<std::string> folder_artwork_at(int dir_fd, const std::string& cano
 
 // Allows the image at `canonical_path` in the asset scope; its path as text, or nothing when the
 // scope refuses it or resolves it elsewhere.
-std::optional<std::string> allow_image(host::AssetScope* assets, const std::string& canonical_path);
+std::optional<std::string> allow_image(AssetApprover* assets, const std::string& canonical_path);
 
 }  // namespace oxle::media

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/command_args.h"
-#include "app/services.h"
+#include "commands/command_args.h"
+#include "commands/services.h"
 #include "media/names.h"
 #include "media/text.h"
 #include "media/user_dirs.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/json.h"
+#include "commands/json.h"
 #include "storage/poisonable_mutex.h"
 
 namespace oxle {

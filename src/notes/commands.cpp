@@ -1,5 +1,5 @@
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
+#include "notes/commands.h"
 #include "notes/files.h"
 #include "notes/locations.h"
 #include "notes/pickers.h"

@@ -158,6 +158,8 @@ std::expected<std::string, std::string> read_note(std::string_view note_path) {
   auto note = resolve_existing_note_path(note_path);
   if (!note) return std::unexpected(note.error());
   if (!is_supported_note_file(note->full())) return refuse(kUnsupported);
+  // A bare folder reference names no file, even when the folder's own name looks like a note.
+  if (note->parts.empty()) return refuse("Choose a note file");
 
   auto parent = open_note_dir(note->root, note->parts, note->parts.size() - 1);
   int first_error = parent ? 0 : parent.error();

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/command_args.h"
-#include "app/json.h"
+#include "commands/command_args.h"
+#include "commands/json.h"
 #include "notes/text.h"
 #include "platform/system_error.h"
 #include "storage/atomic_save.h"

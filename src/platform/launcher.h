@@ -15,7 +15,9 @@ class Launcher {
   virtual std::expected<void, std::string> open_uri(const std::string& uri) = 0;
   // Opens a local file or folder with its default application (the file manager for a folder).
   virtual std::expected<void, std::string> open_path(const std::string& path) = 0;
-  // Starts `argv[0]` with the arguments; does not wait for it.
+  // Starts `argv[0]` (looked up on the PATH when it has no slash) with the arguments, in a
+  // session of its own with no descriptor of ours but the standard three; does not wait for it,
+  // and reaps it when it ends. This is the one way the program starts other programs.
   virtual std::expected<void, std::string> spawn(const std::vector<std::string>& argv) = 0;
 };
 

@@ -1,6 +1,6 @@
 // Commands of the configuration stores, the workspace documents and data protection.
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
+#include "storage/commands.h"
 #include "data_protection/data_protection.h"
 #include "platform/launcher.h"
 #include "storage/stores.h"

@@ -3,7 +3,7 @@
 // back when the dialog ends, by whatever road.
 #pragma once
 
-#include "app/services.h"
+#include "commands/services.h"
 
 namespace oxle::window {
 

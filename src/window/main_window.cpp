@@ -119,12 +119,12 @@ void monitor_layout_watcher(Behaviour& b) {
   }
 }
 
-void on_main_window_event(Behaviour& b, const host::WindowEvent& event) {
+void on_main_window_event(Behaviour& b, const WindowEvent& event) {
   switch (event.kind) {
-    case host::WindowEventKind::Focused:
+    case WindowEventKind::Focused:
       place_on_cursor_monitor(b);
       break;
-    case host::WindowEventKind::Unfocused:
+    case WindowEventKind::Unfocused:
       if (!b.flags.auto_dismiss.load()) break;
       try {
         b.start_detached([&b] { auto_dismiss_check(b); });
@@ -132,7 +132,7 @@ void on_main_window_event(Behaviour& b, const host::WindowEvent& event) {
         // No thread, no auto-dismiss this time; the window simply stays.
       }
       break;
-    case host::WindowEventKind::ScaleChanged:
+    case WindowEventKind::ScaleChanged:
       if (auto monitor = b.window.current_monitor()) {
         reposition_main_window(b, *monitor, static_cast<std::uint32_t>(std::max(0, event.width)),
                                static_cast<std::uint32_t>(std::max(0, event.height)), event.scale);

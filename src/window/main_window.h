@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
-#include "host/app.h"
+#include "commands/services.h"
+#include "commands/window_events.h"
 #include "platform/taskbar_alignment.h"
 #include "window/window_system.h"
 
@@ -69,7 +69,7 @@ std::optional<std::string> monitor_layout_signature(MonitorSource& monitors);
 void monitor_layout_watcher(Behaviour& b);
 
 // The main window's event handler; runs on the event-loop thread.
-void on_main_window_event(Behaviour& b, const host::WindowEvent& event);
+void on_main_window_event(Behaviour& b, const WindowEvent& event);
 
 // Minimises the window unless it regained focus (or was minimised) within the focus-loss delay.
 void auto_dismiss_check(Behaviour& b);

@@ -114,6 +114,15 @@ TEST_F(NoteFilesTest, ReadingNotesBackupsAndLimits) {
   EXPECT_EQ(error_of("notes_read", {{"relativePath", "over.md"}}), kTooLarge);
 }
 
+TEST_F(NoteFilesTest, AFolderNamedLikeANoteIsNotANote) {
+  // An approved folder called "Journal.md", with a file beside it of the same name plus ".bak".
+  const std::string journal = approve(home.root() / "Journal.md", "journal");
+  test::write_text(home.root() / "Journal.md.bak", "outside the folder");
+  EXPECT_EQ(error_of("notes_read", {{"relativePath", journal}}), "Choose a note file");
+  EXPECT_EQ(error_of("notes_write", {{"relativePath", journal}, {"content", "x"}}),
+            "Choose a note file");
+}
+
 TEST_F(NoteFilesTest, WritingCreatesFoldersKeepsABackupAndLeavesNoTemporary) {
   ASSERT_TRUE(write("Projects/2026/plan.md", "one"));
   ASSERT_TRUE(write("Projects\\2026\\plan.md", "two"));

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/channel.h"
-#include "app/command_registry.h"
-#include "app/services.h"
+#include "commands/channel.h"
+#include "app/registry.h"
+#include "commands/command_registry.h"
+#include "commands/services.h"
 #include "host/asset_scope.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"

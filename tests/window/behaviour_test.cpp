@@ -10,8 +10,6 @@
 namespace oxle::window {
 namespace {
 
-using host::WindowEvent;
-using host::WindowEventKind;
 using test::monitor;
 using test::Rig;
 using namespace std::chrono_literals;

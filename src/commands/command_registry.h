@@ -13,9 +13,9 @@
 #include <vector>
 #include <cstdint>
 
-#include "app/command_args.h"
-#include "app/json.h"
-#include "app/services.h"
+#include "commands/command_args.h"
+#include "commands/json.h"
+#include "commands/services.h"
 
 namespace oxle {
 
@@ -67,15 +67,19 @@ class CommandRegistry {
   std::size_t longest_ = 0;
 };
 
-// Runs one handler with its decoded arguments and turns decoding failures and stray exceptions
-// into answers.
+// Runs `fn` for the command `command`: a decoding failure answers its "invalid args" text, any
+// other exception the fixed "Command {} failed unexpectedly", so no library text reaches the page
+// and nothing thrown leaves the request.
+Reply guarded(std::string_view command, const std::function<Reply()>& fn);
+
+// Runs one handler with its decoded arguments, guarded.
 Reply run_handler(const Handler& handler, const Args& args, Services& services);
+
+// The answer of a command that threw something other than a decoding failure.
+std::string unexpected_failure(std::string_view command);
 
 // Every command the program knows, in the order of the registry table. The main window may call
 // all of them; those whose feature is not built answer "Command {} not found".
 const std::vector<std::string_view>& registry_command_names();
-
-// The registry with every built command.
-CommandRegistry build_command_registry();
 
 }  // namespace oxle

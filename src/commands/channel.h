@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/json.h"
+#include "commands/json.h"
 
 namespace oxle {
 

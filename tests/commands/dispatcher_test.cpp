@@ -4,8 +4,9 @@
 #include <thread>
 
 #include "app/app_config.h"
-#include "app/command_registry.h"
-#include "host/ipc_router.h"
+#include "commands/command_registry.h"
+#include "app/registry.h"
+#include "commands/ipc_router.h"
 #include "support/fake_services.h"
 
 namespace oxle {
@@ -53,7 +54,8 @@ TEST_P(DispatchTexts, AnswersWithTheExactText) {
   const Case& c = GetParam();
   CommandRegistry registry = probe_registry();
   test::FakeHost host;
-  host::IpcRouter router(registry, host.services, host.executor, nullptr, nullptr);
+  IpcRouter router(registry, host.services, host.executor, nullptr, nullptr,
+                   config::main_window_may_call);
   std::optional<Reply> answer;
   router.handle(c.command, Json::parse(c.args), [&](Reply r) { answer = std::move(r); });
   ASSERT_TRUE(answer.has_value());
@@ -175,7 +177,7 @@ TEST(Dispatch, AHandlerThatThrowsStillAnswersOnce) {
                            text = a.error();
                          }));
   EXPECT_EQ(answers, 1);
-  EXPECT_EQ(text, "boom");
+  EXPECT_EQ(text, "Command notes_read failed unexpectedly");
 }
 
 }  // namespace

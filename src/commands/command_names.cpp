@@ -1,8 +1,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_registry.h"
-#include "app/feature_commands.h"
+#include "commands/command_registry.h"
 
 namespace oxle {
 
@@ -36,16 +35,6 @@ const std::vector<std::string_view>& registry_command_names() {
       "install_oxle_update",
   };
   return kNames;
-}
-
-CommandRegistry build_command_registry() {
-  CommandRegistry registry;
-  register_core_commands(registry);
-  register_storage_commands(registry);
-  register_icon_commands(registry);
-  register_notes_commands(registry);
-  register_media_commands(registry);
-  return registry;
 }
 
 }  // namespace oxle

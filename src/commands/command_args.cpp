@@ -1,4 +1,4 @@
-#include "app/command_args.h"
+#include "commands/command_args.h"
 
 #include <fmt/format.h>
 
@@ -94,6 +94,21 @@ std::uint32_t Args::app_id(std::string_view key) const {
     fail(key, fmt::format("invalid value: integer `{}`, expected u32", n));
   }
   fail(key, mismatch(v, "u32"));
+}
+
+std::int32_t Args::int32(std::string_view key) const {
+  const Json& v = require(key);
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (n <= 0x7FFFFFFFull) return static_cast<std::int32_t>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected i32", n));
+  }
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= -0x80000000ll && n <= 0x7FFFFFFFll) return static_cast<std::int32_t>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected i32", n));
+  }
+  fail(key, mismatch(v, "i32"));
 }
 
 std::shared_ptr<Channel> Args::channel(std::string_view key) const {

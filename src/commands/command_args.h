@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/channel.h"
-#include "app/json.h"
+#include "commands/channel.h"
+#include "commands/json.h"
 
 namespace oxle {
 
@@ -35,6 +35,7 @@ class Args {
   std::optional<bool> optional_flag(std::string_view key) const;
   std::uint64_t count(std::string_view key) const;
   std::uint32_t app_id(std::string_view key) const;
+  std::int32_t int32(std::string_view key) const;
   std::shared_ptr<Channel> channel(std::string_view key) const;
   // The raw value of an optional key whose kind the command checks itself (nullptr when absent
   // or null); `fail` reports a mismatch in the same form as the built-in kinds.

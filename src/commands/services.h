@@ -7,9 +7,7 @@
 
 namespace oxle {
 
-namespace host {
-class AssetScope;
-}
+class AssetApprover;
 namespace platform {
 class Dialogs;
 class Launcher;
@@ -27,7 +25,7 @@ struct WindowFlags {
 };
 
 struct Services {
-  host::AssetScope* assets = nullptr;    // files the page may load, one by one
+  AssetApprover* assets = nullptr;    // files the page may load, one by one
   platform::Dialogs* dialogs = nullptr;  // native pickers, owned by the main window
   platform::Launcher* launcher = nullptr;  // default handlers and program start
   WindowFlags* window_flags = nullptr;

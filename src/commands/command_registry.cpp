@@ -1,7 +1,9 @@
-#include "app/command_registry.h"
+#include "commands/command_registry.h"
 
 #include <algorithm>
 #include <exception>
+
+#include <fmt/format.h>
 
 namespace oxle {
 
@@ -15,17 +17,25 @@ bool CommandRegistry::contains(std::string_view name) const {
   return commands_.find(std::string(name)) != commands_.end();
 }
 
-Reply run_handler(const Handler& handler, const Args& args, Services& services) {
+std::string unexpected_failure(std::string_view command) {
+  return fmt::format("Command {} failed unexpectedly", command);
+}
+
+Reply guarded(std::string_view command, const std::function<Reply()>& fn) {
   try {
-    Call call{args, services};
-    return handler(call);
+    return fn();
   } catch (const ArgsError& e) {
     return fail(e.what());
-  } catch (const std::exception& e) {
-    return fail(e.what());
   } catch (...) {
-    return fail("The command failed unexpectedly.");
+    return fail(unexpected_failure(command));
   }
+}
+
+Reply run_handler(const Handler& handler, const Args& args, Services& services) {
+  return guarded(args.command(), [&] {
+    Call call{args, services};
+    return handler(call);
+  });
 }
 
 bool CommandRegistry::dispatch(std::string_view name, Json args, Services& services,
@@ -38,8 +48,16 @@ bool CommandRegistry::dispatch(std::string_view name, Json args, Services& servi
   const Entry& entry = it->second;
   auto job = [&entry, &services, name = std::string(name), args = std::move(args), channels,
               respond = std::move(respond)]() mutable {
-    Args decoded(name, std::move(args), channels);
-    respond(run_handler(entry.handler, decoded, services));
+    Reply reply = guarded(name, [&] {
+      Args decoded(name, std::move(args), channels);
+      return run_handler(entry.handler, decoded, services);
+    });
+    try {
+      respond(std::move(reply));
+    } catch (...) {
+      // The responder answers once; if handing over the answer failed there is nobody left to
+      // tell, and the pool thread must go on.
+    }
   };
   switch (entry.mode) {
     case RunMode::Request: job(); break;

@@ -1,4 +1,4 @@
-#include "app/thread_pool.h"
+#include "commands/thread_pool.h"
 
 namespace oxle {
 
@@ -35,7 +35,11 @@ void ThreadPool::work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // A job answers its own request; whatever it throws must not end the thread or the process.
+    try {
+      job();
+    } catch (...) {
+    }
   }
 }
 

@@ -1,0 +1,20 @@
+#include "app/registry.h"
+
+#include "icons/commands.h"
+#include "media/commands.h"
+#include "notes/commands.h"
+#include "storage/commands.h"
+
+namespace oxle {
+
+CommandRegistry build_command_registry() {
+  CommandRegistry registry;
+  register_core_commands(registry);
+  register_storage_commands(registry);
+  register_icon_commands(registry);
+  register_notes_commands(registry);
+  register_media_commands(registry);
+  return registry;
+}
+
+}  // namespace oxle

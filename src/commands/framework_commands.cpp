@@ -1,0 +1,107 @@
+#include "commands/framework_commands.h"
+
+#include <array>
+#include <cctype>
+
+#include <fmt/format.h>
+
+namespace oxle::framework {
+namespace {
+
+bool has_scheme(std::string_view address, std::string_view scheme) {
+  if (address.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
+  }
+  return true;
+}
+
+Reply run(std::string_view name, const Args& args, FrameworkHost& host) {
+  using namespace cmd;
+  if (name == kListen) {
+    host.listen(args.text("event"));
+    return Json(nullptr);
+  }
+  if (name == kUnlisten) {
+    host.unlisten(args.text("event"));
+    return Json(nullptr);
+  }
+  if (name == kEmit || name == kEmitTo) {
+    // Every listener of the one page gets the event; a target names no other page here.
+    if (name == kEmitTo) (void)args.text("target");
+    const std::string event = args.text("event");
+    const Json* payload = args.optional_value("payload");
+    host.emit(event, payload ? *payload : Json(nullptr));
+    return Json(nullptr);
+  }
+  if (name == kAppVersion) return Json(host.app_version());
+  if (name == kAppName) return Json(host.app_name());
+  if (name == kAppIdentifier) return Json(host.app_identifier());
+  if (name == kWindowDestroy) {
+    host.destroy_window();
+    return Json(nullptr);
+  }
+  if (name == kWindowMinimize) {
+    host.minimize();
+    return Json(nullptr);
+  }
+  if (name == kWindowStartDragging) {
+    host.start_dragging();
+    return Json(nullptr);
+  }
+  if (name == kWindowIsFocused) return Json(host.is_focused());
+  if (name == kWindowIsMinimized) return Json(host.is_minimized());
+  if (name == kWindowScaleFactor) return Json(host.scale_factor());
+  if (name == kProcessExit) {
+    host.exit(args.int32("code"));
+    return Json(nullptr);
+  }
+  if (name == kProcessRestart) {
+    host.restart();
+    return Json(nullptr);
+  }
+  if (name == kShellOpen) {
+    const std::string target = args.text("path");
+    if (!is_external_address(target))
+      return fail("Only web, e-mail and telephone addresses can be opened.");
+    if (auto opened = host.open_address(target); !opened) return fail(opened.error());
+    return Json(nullptr);
+  }
+  return fail(fmt::format("Command {} not found", name));
+}
+
+}  // namespace
+
+bool is_framework_command(std::string_view name) {
+  static constexpr std::array kNames = {
+      cmd::kListen,            cmd::kUnlisten,       cmd::kEmit,
+      cmd::kEmitTo,            cmd::kAppVersion,     cmd::kAppName,
+      cmd::kAppIdentifier,     cmd::kWindowDestroy,  cmd::kWindowStartDragging,
+      cmd::kWindowMinimize,    cmd::kWindowIsFocused, cmd::kWindowIsMinimized,
+      cmd::kWindowScaleFactor, cmd::kProcessExit,    cmd::kProcessRestart,
+      cmd::kShellOpen,
+  };
+  for (auto n : kNames)
+    if (n == name) return true;
+  return false;
+}
+
+bool is_external_address(std::string_view address) {
+  return has_scheme(address, "http://") || has_scheme(address, "https://") ||
+         has_scheme(address, "mailto:") || has_scheme(address, "tel:");
+}
+
+bool run_framework_command(std::string_view name, const Json& args, FrameworkHost& host,
+                           const Responder& respond) {
+  if (!is_framework_command(name)) return false;
+  if ((name == cmd::kProcessExit || name == cmd::kProcessRestart) && !host.has_process_plugin())
+    return false;
+  if (name == cmd::kShellOpen && !host.has_shell_plugin()) return false;
+  respond(guarded(name, [&] {
+    Args decoded{std::string(name), args};
+    return run(name, decoded, host);
+  }));
+  return true;
+}
+
+}  // namespace oxle::framework

@@ -1,0 +1,50 @@
+// Routes one command request from the page: the permission check, then the framework's own
+// commands, then the command registry.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "commands/command_registry.h"
+#include "commands/framework_commands.h"
+
+namespace oxle {
+
+// Arguments nested deeper than this are refused before any command sees them: copying or
+// printing such a value recurses once per level and could overflow a thread's stack.
+inline constexpr std::size_t kMaxArgumentDepth = 64;
+
+// Whether `value` holds arrays or objects nested more than `limit` levels (the value itself
+// counting as one level when it is an array or object). Iterative, so any depth is safe.
+bool nested_deeper_than(const Json& value, std::size_t limit);
+
+// The same for JSON text, without parsing it.
+bool text_nested_deeper_than(std::string_view json_text, std::size_t limit);
+
+using Permission = std::function<bool(std::string_view command)>;
+
+class IpcRouter {
+ public:
+  IpcRouter(const CommandRegistry& registry, Services& services, Executor& executor,
+            framework::FrameworkHost* framework, std::shared_ptr<ChannelSink> channels,
+            Permission may_call);
+
+  // A request as the page sends it, the text of {"cmd": NAME, "args": {...}}. Called on a
+  // request thread; answers `respond` exactly once.
+  void handle_text(std::string_view request, Responder respond) const;
+
+  // One decoded request; answers `respond` exactly once.
+  void handle(std::string_view name, Json args, Responder respond) const;
+
+ private:
+  const CommandRegistry& registry_;
+  Services& services_;
+  Executor& executor_;
+  framework::FrameworkHost* framework_;
+  std::shared_ptr<ChannelSink> channels_;
+  Permission may_call_;
+};
+
+}  // namespace oxle
