@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { Channel, invoke, isHost, listen } from './index';
+import { assetUrl, Channel, invoke, isHost, listen } from './index';
 
 interface Pending {
   cmd: string;
@@ -118,5 +118,26 @@ describe('listen', () => {
     stop();
     expect(events).toEqual(['#0067c0']);
     expect(host.listeners.size).toBe(0);
+  });
+});
+
+describe('assetUrl', () => {
+  const base = 'http://127.0.0.1:41234/0123456789abcdef0123456789abcdef';
+
+  it.each([
+    ['/home/u/Music/Ünïcode & co.MP3', `${base}/home/u/Music/%C3%9Cn%C3%AFcode%20%26%20co.MP3`],
+    ['/home/u/Videos/clip.webm', `${base}/home/u/Videos/clip.webm`],
+    ['/home/u/Pictures/cover.jpg', 'asset://localhost/home/u/Pictures/cover.jpg'],
+    ['/home/u/Music/.mp3', 'asset://localhost/home/u/Music/.mp3'],
+    ['/home/u/song.mp3/readme', 'asset://localhost/home/u/song.mp3/readme'],
+  ])('gives %s the address %s', (path, address) => {
+    installTransport();
+    Object.assign(window.__OXLE__!, { mediaBase: base + '/' });
+    expect(assetUrl(path)).toBe(address);
+  });
+
+  it('keeps media on the asset protocol while the host gives no media server', () => {
+    installTransport();
+    expect(assetUrl('/m/a b.flac')).toBe('asset://localhost/m/a%20b.flac');
   });
 });

@@ -3,6 +3,12 @@
 
 interface HostIpc {
   invoke(cmd: string, args: unknown): Promise<unknown>;
+  /**
+   * Base address of the host's loopback media server (`http://127.0.0.1:PORT/TOKEN`). The web
+   * engine plays no audio or video from a custom scheme, so media elements load approved files
+   * from there; everything else stays on the asset protocol.
+   */
+  readonly mediaBase?: string;
   registerChannel(fn: (m: RawChannelMessage) => void): number;
   unregisterChannel(id: number): void;
   addListener(event: string, fn: (e: HostEvent<unknown>) => void): number;
@@ -166,13 +172,35 @@ export async function onCloseRequested(
   });
 }
 
-/** The address under which the asset protocol serves an approved local file. */
-export function assetUrl(path: string): string {
-  const encoded = Array.from(new TextEncoder().encode(path), (byte) => {
+// The audio and video extensions of the back end's media kinds: these files go to media elements.
+const STREAMED_EXTENSIONS = new Set(['mp3', 'm4a', 'aac', 'ogg', 'oga', 'wav', 'flac', 'opus', 'mp4', 'm4v', 'mkv', 'mov', 'avi', 'wmv', 'webm']);
+
+function encodePath(path: string): string {
+  return Array.from(new TextEncoder().encode(path), (byte) => {
     const c = String.fromCharCode(byte);
     return /[A-Za-z0-9\/\-_.~]/.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
   }).join('');
-  return 'asset://localhost' + encoded;
+}
+
+function isStreamed(path: string): boolean {
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  const dot = name.lastIndexOf('.');
+  return dot > 0 && STREAMED_EXTENSIONS.has(name.slice(dot + 1).replace(/[A-Z]/g, (c) => c.toLowerCase()));
+}
+
+function mediaBase(): string | null {
+  const base = window.__OXLE__?.mediaBase;
+  return typeof base === 'string' && base.startsWith('http://') ? base.replace(/\/+$/, '') : null;
+}
+
+/**
+ * The address under which the page loads an approved local file: audio and video from the host's
+ * loopback media server when it runs, everything else (and media without it) from the asset
+ * protocol.
+ */
+export function assetUrl(path: string): string {
+  const base = isStreamed(path) ? mediaBase() : null;
+  return (base ?? 'asset://localhost') + encodePath(path);
 }
 
 /** Ends the process with `code`. */
