@@ -88,7 +88,7 @@ export function createMediaElementEngine(element: HTMLMediaElement): AudioEngine
     },
     async stop() {
       if (disposed) return;
-      element.pause();
+      if (!element.paused) element.pause();
       if (Number.isFinite(element.duration)) element.currentTime = 0;
     },
     async seek(positionMs) {
@@ -106,8 +106,9 @@ export function createMediaElementEngine(element: HTMLMediaElement): AudioEngine
     },
     async detach() {
       if (disposed) return;
-      element.pause();
+      if (!element.paused) element.pause();
       // Without a source the element lets go of the file or stream it held.
+      if (!element.hasAttribute('src')) return;
       element.removeAttribute('src');
       element.load();
     },

@@ -1,6 +1,7 @@
 import { Suspense, useEffect } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
+import { VideoOverlayHost } from '../player/VideoOverlay';
 import { BottomRow } from './BottomRow';
 import { HeaderSlotProvider } from './headerSlots';
 import { MediaRoster } from './MediaRoster';
@@ -50,7 +51,7 @@ export function AppLayout() {
           page
         )}
       </main>
-      {/* The internal video overlay joins here, above the media roster. */}
+      <VideoOverlayHost />
       {kind.media && <MediaRoster />}
       {/* On the vault page the field edits the vault's own filter once the vault store exists. */}
       <BottomRow onSearchPage={kind.search} vault={null} />

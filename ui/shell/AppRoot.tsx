@@ -2,6 +2,7 @@ import { Suspense, useEffect } from 'react';
 import { BrowserRouter, Route, Routes } from 'react-router-dom';
 import { invoke, isHost, onCloseRequested, type UnlistenFn } from '../bridge';
 import { SaveBanner } from '../persistence/SaveBanner';
+import { startPlayerOwner } from '../player/playerOwner';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { AppLayout, PageLoading } from './AppLayout';
 import { useAutoDismissHold } from './autoDismissHold';
@@ -30,11 +31,20 @@ export function AppRoot() {
   const restoreToCursorMonitor = useSettingsStore((s) => s.restoreToCursorMonitor);
   const draggableFooter = useSettingsStore((s) => s.draggableFooter);
   const autoDismissHeld = useAutoDismissHold((s) => s.holds > 0);
+
+  // Start-up, in order.
+  // 1. The media player with its audio element; the taskbar focus-badge sync joins here.
+  useEffect(() => {
+    const player = startPlayerOwner();
+    return () => {
+      void player.dispose();
+    };
+  }, []);
+
+  // 2. The theme effect, which the window material and the accent colour join.
   useThemeEffect();
 
-  // Start-up, in order. Later features take their places in this sequence:
-  //   1. the media player with its audio element, and the taskbar focus-badge sync;
-  //   2. the theme effect (below), which the window material and the accent colour join;
+  // Later features take their places in this sequence:
   //   3. the Pomodoro store, the one-second time-tracker and Pomodoro tick, and the vault's idle lock.
   useEffect(() => {
     // 4. The window's close never asks: it always flushes and exits.

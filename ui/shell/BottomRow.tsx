@@ -1,5 +1,6 @@
 import type { MouseEvent } from 'react';
 import { startWindowDrag } from '../bridge';
+import { MiniPlayer } from '../player/MiniPlayer';
 import { FilterForm, type VaultFilter } from './FilterForm';
 
 const CONTROLS = 'button, input, select, textarea, a, label, [role="button"], [role="slider"]';
@@ -13,7 +14,7 @@ export function BottomRow({ onSearchPage, vault }: { onSearchPage: boolean; vaul
   };
   return (
     <div className="spike-bottom spike-search-row" data-drag-region onMouseDown={onMouseDown}>
-      {/* The mini player takes its place here, before the filter form. */}
+      <MiniPlayer />
       <FilterForm onSearchPage={onSearchPage} vault={vault} />
     </div>
   );
