@@ -300,11 +300,16 @@ describe('player facade', () => {
     h.player().selectQueueIndex(2);
     h.player().selectQueueIndex(7);
     await settle();
-    expect(h.player().queue.map((i) => i.id)).toEqual(['z.mp3', 'a.mp3', 'a.mp3']);
-    expect(h.owner.controller.getSnapshot().session.currentTrackId).toBe(
-      h.owner.controller.getSnapshot().session.queue[2].id,
-    );
+    const { queue, currentTrack } = h.player();
+    expect(queue.map((i) => i.id)).toEqual(['z.mp3', 'a.mp3', 'a.mp3']);
+    // The same item queued twice is two entries; the current one is the selected one.
+    expect(currentTrack).toBe(queue[2]);
+    expect(queue[1]).not.toBe(queue[2]);
     expect(h.player().error).toBeNull();
+
+    h.engine.emit('position', { positionMs: 1500 });
+    expect(h.player().currentTime).toBe(1.5);
+    expect(h.player().queue).toBe(queue);
   });
 
   it('builds entries from the items and takes an item without source as a server item', async () => {

@@ -85,9 +85,12 @@ function publish(link: PlayerOwnerLink, { session, playback }: PlayerControllerS
     const item = link.registry.get(entry.id);
     if (item) queue.push(item);
   }
+  // Position updates come several times a second: pages that list the queue keep the same list.
+  const shown = usePlayerStore.getState().queue;
+  const unchanged = shown.length === queue.length && shown.every((item, i) => item === queue[i]);
   usePlayerStore.setState({
     currentTrack: session.currentTrackId === null ? null : (link.registry.get(session.currentTrackId) ?? null),
-    queue,
+    queue: unchanged ? shown : queue,
     isPlaying: session.transport === 'playing' && playback.phase !== 'error',
     currentTime: playback.positionMs / 1000,
     duration: playback.durationMs === null ? 0 : playback.durationMs / 1000,

@@ -107,7 +107,8 @@ function withSource(item: PlayerItem): PlayerItem {
 function newEntry(link: PlayerOwnerLink, item: PlayerItem): PlayerTrack {
   const id = newId();
   const ticks = item.durationTicks;
-  link.registry.set(id, withSource(item));
+  // One record per entry, so that an item queued twice is still two entries for the pages.
+  link.registry.set(id, { ...withSource(item) });
   return {
     id,
     source: { kind: 'oxle-media', locator: id, attributes: {} },
