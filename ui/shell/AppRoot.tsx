@@ -11,6 +11,9 @@ import { exitAfterFlush } from './exit';
 import { pageRoutes } from './routes';
 import { StartRedirect, UnknownRoute } from './StartRedirect';
 import { ViewErrorBoundary } from './ViewErrorBoundary';
+import { startBadgeSync } from '../time/badgeSync';
+import { usePomodoroStore } from '../time/pomodoroStore';
+import { useWorkToolsStore } from '../worktools/workToolsStore';
 import './AppRoot.css';
 
 function sendFlag(command: string, enabled: boolean) {
@@ -32,20 +35,31 @@ export function AppRoot() {
   const draggableFooter = useSettingsStore((s) => s.draggableFooter);
   const autoDismissHeld = useAutoDismissHold((s) => s.holds > 0);
 
-  // Start-up, in order.
-  // 1. The media player with its audio element; the taskbar focus-badge sync joins here.
+  // Start-up, in order (effects run in the order they are declared).
+  // 1. The media player with its audio element, and the taskbar focus-badge sync.
   useEffect(() => {
     const player = startPlayerOwner();
     return () => {
       void player.dispose();
     };
   }, []);
+  useEffect(() => startBadgeSync(), []);
 
   // 2. The theme effect, which the window material and the accent colour join.
   useThemeEffect();
 
-  // Later features take their places in this sequence:
-  //   3. the Pomodoro store, the one-second time-tracker and Pomodoro tick, and the vault's idle lock.
+  // 3. The Pomodoro store and the one-second time-tracker and Pomodoro tick; the vault's idle
+  // lock joins here.
+  useEffect(() => {
+    void usePomodoroStore.getState().initialize();
+    const tick = setInterval(() => {
+      const now = Date.now();
+      useWorkToolsStore.getState().tickTimeTracker(now);
+      usePomodoroStore.getState().tick(now);
+    }, 1000);
+    return () => clearInterval(tick);
+  }, []);
+
   useEffect(() => {
     // 4. The window's close never asks: it always flushes and exits.
     const closing = isHost()

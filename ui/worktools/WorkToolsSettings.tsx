@@ -99,7 +99,11 @@ function TimeTrackerSection() {
   const setHolidayTask = useWorkToolsStore((s) => s.setHolidayTaskConfig);
   const Pomodoro = toolSettingsSections.pomodoro;
   // The field keeps what is typed; the store takes each value that reads as a number.
-  const [target, setTarget] = useState(String(config.dailyTargetHours ?? 8));
+  const [target, setTarget] = useState(() => {
+    // The stored object is taken whole, so the value may be missing or of another kind.
+    const hours: unknown = config.dailyTargetHours;
+    return typeof hours === 'number' && Number.isFinite(hours) ? String(hours) : '8';
+  });
 
   return (
     <section className="wts-section" aria-labelledby="wts-time">

@@ -1,5 +1,6 @@
 import type { ComponentType } from 'react';
 import { NotesSettingsSection } from '../notes/NotesFields';
+import { PomodoroSettings } from '../time/PomodoroSettings';
 
 // The sections of the Tools settings panel that other tools supply. Each joins with one line
 // here, for example
@@ -14,4 +15,5 @@ export interface ToolSettingsSections {
 
 export const toolSettingsSections: ToolSettingsSections = {
   notes: NotesSettingsSection,
+  pomodoro: PomodoroSettings,
 };

@@ -11,4 +11,5 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
 // A tool without a line keeps its roster entry and says that its page is not available.
 export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
+  time: toolPage(() => import('../time/TimeTracker'), (m) => m.TimeTracker),
 };

@@ -229,7 +229,7 @@ describe('time log', () => {
     expect(loadTimeLog([log('a', 100, null), log('b', 50, null)]).activeTimeLogId).toBe('a');
   });
 
-  it.each([[{ schemaVersion: 2, timeLogs: [{ ...log('a', 1, 2), tag: 'x' }], activeTimeLogId: null }], [[{ id: 'a', label: '', color: '', startTime: 1, tag: 'common' }]], [{}]])(
+  it.each([[{ schemaVersion: 2, timeLogs: [{ ...log('a', 1, 2), tag: 'x' }], activeTimeLogId: null }], [[{ ...log('a', 1, 2), endTime: '2' }]], [{}]])(
     'refuses %j',
     (document) => {
       expect(() => loadTimeLog(document)).toThrow(INVALID_TIME_DOCUMENT);

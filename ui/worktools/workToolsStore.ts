@@ -7,9 +7,22 @@ import { create } from 'zustand';
 import { loadAppConfig, saveAppConfig, workspaceRead, workspaceWrite } from '../persistence/storeAccess';
 import { registerToolStoreInitializer } from '../persistence/toolStores';
 import { newId } from './ids';
-import { loadTimeLog, splitAtMidnight, type TimeLog } from './timeLog';
+import {
+  addManualEntry,
+  adjustActive,
+  deleteEntry,
+  loadTimeLog,
+  resumeEntry,
+  splitAtMidnight,
+  startEntry,
+  stopEntry,
+  updateEntry,
+  type TimeLog,
+  type TimeLogState,
+  type TimeLogTag,
+} from './timeLog';
 
-export type { TimeLog } from './timeLog';
+export type { TimeLog, TimeLogTag } from './timeLog';
 
 export type TodoPriority = 'low' | 'medium' | 'high';
 
@@ -110,6 +123,13 @@ export interface WorkToolsActions {
   completeToolGuide(tool: string): void;
 
   tickTimeTracker(now: number): void;
+  startTimeEntry(label: string, tag: TimeLogTag, color: string, linkedId?: string): void;
+  stopTimeEntry(): void;
+  deleteTimeLog(id: string): void;
+  updateTimeLog(id: string, changes: Partial<TimeLog>): void;
+  adjustActiveLogTime(ms: number): void;
+  resumeTimeLog(id: string): void;
+  addManualTimeLog(entry: Omit<TimeLog, 'id'> & { id?: string }): void;
   setDailyTarget(hours: number): void;
   setDefaultTaskConfig(taskId: string): void;
   setHolidayTaskConfig(taskId: string): void;
@@ -163,6 +183,14 @@ function withChildAdded(record: LinkRecord, id: string): LinkRecord {
 
 function withChildRemoved(record: LinkRecord, id: string): LinkRecord {
   return { ...record, children: (record.children ?? []).filter((child) => child !== id) };
+}
+
+// Time-log actions are plain functions of the time slice; an unchanged slice is not set again.
+function changeTimeLog(change: (state: TimeLogState) => TimeLogState): void {
+  const s = useWorkToolsStore.getState();
+  const current = { timeLogs: s.timeLogs, activeTimeLogId: s.activeTimeLogId };
+  const next = change(current);
+  if (next !== current) useWorkToolsStore.setState({ timeLogs: next.timeLogs, activeTimeLogId: next.activeTimeLogId });
 }
 
 export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
@@ -374,11 +402,36 @@ export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
   },
 
   tickTimeTracker(now) {
-    const s = get();
-    if (!s.isInitialized) return;
-    const current = { timeLogs: s.timeLogs, activeTimeLogId: s.activeTimeLogId };
-    const next = splitAtMidnight(current, now, newId);
-    if (next !== current) set(next);
+    if (!get().isInitialized) return;
+    changeTimeLog((s) => splitAtMidnight(s, now, newId));
+  },
+
+  startTimeEntry(label, tag, color, linkedId) {
+    changeTimeLog((s) => startEntry(s, { label, tag, color, linkedId }, Date.now(), newId()));
+  },
+
+  stopTimeEntry() {
+    changeTimeLog((s) => stopEntry(s, Date.now()));
+  },
+
+  deleteTimeLog(id) {
+    changeTimeLog((s) => deleteEntry(s, id));
+  },
+
+  updateTimeLog(id, changes) {
+    changeTimeLog((s) => updateEntry(s, id, changes));
+  },
+
+  adjustActiveLogTime(ms) {
+    changeTimeLog((s) => adjustActive(s, ms, Date.now()));
+  },
+
+  resumeTimeLog(id) {
+    changeTimeLog((s) => resumeEntry(s, id, Date.now()));
+  },
+
+  addManualTimeLog(entry) {
+    changeTimeLog((s) => addManualEntry(s, entry, newId));
   },
 
   setDailyTarget(hours) {
