@@ -14,7 +14,7 @@ PACKAGES=(
   # run: media playback in the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # tests: a display, a window manager, X tools, the WebDriver of the web view, a keyring
-  xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-x11
+  xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-bin dbus-x11
 )
 
 missing=()

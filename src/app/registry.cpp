@@ -3,6 +3,7 @@
 #include "icons/commands.h"
 #include "media/commands.h"
 #include "notes/commands.h"
+#include "pomodoro_badge/commands.h"
 #include "storage/commands.h"
 
 namespace oxle {
@@ -14,6 +15,7 @@ CommandRegistry build_command_registry() {
   register_icon_commands(registry);
   register_notes_commands(registry);
   register_media_commands(registry);
+  register_pomodoro_badge_commands(registry);
   return registry;
 }
 

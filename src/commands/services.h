@@ -8,6 +8,7 @@
 namespace oxle {
 
 class AssetApprover;
+class TaskbarOverlay;
 namespace platform {
 class Dialogs;
 class Launcher;
@@ -29,6 +30,7 @@ struct Services {
   platform::Dialogs* dialogs = nullptr;  // native pickers, owned by the main window
   platform::Launcher* launcher = nullptr;  // default handlers and program start
   WindowFlags* window_flags = nullptr;
+  TaskbarOverlay* taskbar = nullptr;  // the main window's taskbar overlay
 };
 
 }  // namespace oxle

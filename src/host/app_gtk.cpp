@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/main_thread.h"
+#include "host/taskbar_overlay_gtk.h"
 #include "platform/launcher.h"
 
 namespace oxle::host {
@@ -54,6 +55,8 @@ int GtkApp::run(const SetupHook& setup) {
   main_ = std::make_unique<HostWindow>(config_.window.label, window, WEBKIT_WEB_VIEW(view),
                                        config_.window.devtools);
   sink_->set_view(WEBKIT_WEB_VIEW(view));
+  taskbar_ = make_taskbar_overlay(GTK_WINDOW(window), config_.identifier);
+  services_.taskbar = taskbar_.get();
   if (setup) {
     auto ok = setup(*this);
     if (!ok) return 1;
@@ -70,6 +73,9 @@ int run_app(HostConfig config, CommandRegistry registry, SetupHook setup) {
   g_set_prgname(std::string(config.identifier).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return 1;
+  // The window's class is the identifier itself, as the desktop entry's StartupWMClass names it,
+  // so that docks and launchers match the window to its entry.
+  gdk_set_program_class(std::string(config.identifier).c_str());
   auto app = std::make_unique<GtkApp>(std::move(config), std::move(registry));
   const int code = app->run(setup);
   // Threads of the pools may still run commands; leave without tearing the world down under

@@ -16,6 +16,7 @@
 
 #include "commands/framework_commands.h"
 #include "commands/ipc_router.h"
+#include "commands/taskbar_overlay.h"
 #include "commands/thread_pool.h"
 #include "host/app.h"
 #include "host/asset_scope.h"
@@ -156,6 +157,7 @@ class GtkApp final : public App, public framework::FrameworkHost {
   IpcRouter router_;
   std::unique_ptr<HostWindow> main_;
   std::unique_ptr<GtkDialogs> dialogs_;
+  std::unique_ptr<TaskbarOverlay> taskbar_;
   std::atomic<bool> process_plugin_{false}, shell_plugin_{false}, http_plugin_{false};
   std::mutex listeners_mutex_;
   std::map<std::string, int> listeners_;
