@@ -8,13 +8,15 @@ PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libfmt-dev libbrotli-dev libsodium-dev
-  libsecret-1-dev libcurl4-openssl-dev libtag1-dev libicu-dev
+  libsecret-1-dev libcurl4-openssl-dev libtag1-dev libicu-dev libpolkit-gobject-1-dev
   libgtest-dev libgmock-dev
   nodejs npm
   # run: media playback in the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # tests: a display, a window manager, X tools, the WebDriver of the web view, a keyring
   xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-bin dbus-x11
+  # tests: the vault's unlock against a real polkit daemon on a private system bus
+  polkitd
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "notes/commands.h"
 #include "pomodoro_badge/commands.h"
 #include "storage/commands.h"
+#include "vault/commands.h"
 
 namespace oxle {
 
@@ -16,6 +17,7 @@ CommandRegistry build_command_registry() {
   register_notes_commands(registry);
   register_media_commands(registry);
   register_pomodoro_badge_commands(registry);
+  register_vault_commands(registry);
   return registry;
 }
 

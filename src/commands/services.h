@@ -9,9 +9,11 @@ namespace oxle {
 
 class AssetApprover;
 class TaskbarOverlay;
+class PromptWindow;
 namespace platform {
 class Dialogs;
 class Launcher;
+class UserVerifier;
 }  // namespace platform
 
 // The two window-behaviour flags, read by the window threads without a lock.
@@ -31,6 +33,8 @@ struct Services {
   platform::Launcher* launcher = nullptr;  // default handlers and program start
   WindowFlags* window_flags = nullptr;
   TaskbarOverlay* taskbar = nullptr;  // the main window's taskbar overlay
+  platform::UserVerifier* user_verifier = nullptr;  // the user-consent check (vault unlock)
+  PromptWindow* prompt_window = nullptr;  // the main window's side of a system prompt
 };
 
 }  // namespace oxle

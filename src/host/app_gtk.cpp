@@ -7,6 +7,7 @@
 
 #include "host/main_thread.h"
 #include "host/taskbar_overlay_gtk.h"
+#include "host/prompt_window_gtk.h"
 #include "platform/launcher.h"
 
 namespace oxle::host {
@@ -29,6 +30,7 @@ GtkApp::GtkApp(HostConfig config, CommandRegistry registry)
   services_.assets = &assets_;
   services_.window_flags = &flags_;
   services_.launcher = &platform::system_launcher();
+  services_.user_verifier = &host_user_verifier();
 }
 
 Window* GtkApp::window(std::string_view label) {
@@ -57,6 +59,7 @@ int GtkApp::run(const SetupHook& setup) {
   sink_->set_view(WEBKIT_WEB_VIEW(view));
   taskbar_ = make_taskbar_overlay(GTK_WINDOW(window), config_.identifier);
   services_.taskbar = taskbar_.get();
+  services_.prompt_window = &main_prompt_window(GTK_WINDOW(window), config_.window.always_on_top);
   if (setup) {
     auto ok = setup(*this);
     if (!ok) return 1;

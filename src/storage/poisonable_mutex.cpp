@@ -38,4 +38,9 @@ std::expected<PoisonGuard, std::string> lock_or_error(PoisonableMutex& m) {
   return PoisonGuard(m);
 }
 
+PoisonGuard lock_ignoring_poison(PoisonableMutex& m) {
+  m.mutex_.lock();
+  return PoisonGuard(m);
+}
+
 }  // namespace oxle::storage

@@ -25,6 +25,7 @@ class PoisonableMutex {
  private:
   friend class PoisonGuard;
   friend std::expected<class PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+  friend class PoisonGuard lock_ignoring_poison(PoisonableMutex& m);
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
 };
@@ -40,6 +41,7 @@ class PoisonGuard {
 
  private:
   friend std::expected<PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+  friend PoisonGuard lock_ignoring_poison(PoisonableMutex& m);
   explicit PoisonGuard(PoisonableMutex& m);
   void release();
 
@@ -50,5 +52,8 @@ class PoisonGuard {
 };
 
 std::expected<PoisonGuard, std::string> lock_or_error(PoisonableMutex& m);
+// Holds the lock whether or not it is poisoned, for work that must run even then (closing a
+// session that a failed holder left behind).
+PoisonGuard lock_ignoring_poison(PoisonableMutex& m);
 
 }  // namespace oxle::storage

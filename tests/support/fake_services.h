@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@
 #include "commands/channel.h"
 #include "app/registry.h"
 #include "commands/command_registry.h"
+#include "commands/prompt_window.h"
 #include "commands/services.h"
 #include "host/asset_scope.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "platform/user_verifier.h"
 
 namespace oxle::test {
 
@@ -69,6 +72,28 @@ class FakeLauncher : public platform::Launcher {
   }
 };
 
+// Answers the user-consent check with `answer`; `during` runs while the "prompt" is open, where a
+// test can lock the vault or start a second check.
+class FakeUserVerifier : public platform::UserVerifier {
+ public:
+  std::expected<bool, platform::VerifyError> answer = false;
+  std::function<void()> during;
+  int asked = 0;
+  std::expected<bool, platform::VerifyError> verify_user() override {
+    ++asked;
+    if (during) during();
+    return answer;
+  }
+};
+
+// Records what a system prompt asked of the main window, and the auto-dismiss value seen then.
+class FakePromptWindow : public PromptWindow {
+ public:
+  std::vector<std::string> calls;
+  void focus() override { calls.push_back("focus"); }
+  void set_prompt_open(bool open) override { calls.push_back(open ? "open" : "closed"); }
+};
+
 // Runs asynchronous commands at once on the calling thread.
 class InlineExecutor : public Executor {
  public:
@@ -82,6 +107,8 @@ struct FakeHost {
   FakeLauncher launcher;
   host::AssetScope assets;
   WindowFlags flags;
+  FakeUserVerifier verifier;
+  FakePromptWindow prompt_window;
   Services services;
   InlineExecutor executor;
   CommandRegistry registry = build_command_registry();
@@ -91,6 +118,8 @@ struct FakeHost {
     services.dialogs = &dialogs;
     services.launcher = &launcher;
     services.window_flags = &flags;
+    services.user_verifier = &verifier;
+    services.prompt_window = &prompt_window;
   }
 
   // Calls `name` with `args`; an unknown name answers "Command {} not found".
