@@ -2,6 +2,7 @@ import { Suspense, useEffect } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { VideoOverlayHost } from '../player/VideoOverlay';
+import { useVaultFilter } from '../vault/vaultFilter';
 import { BottomRow } from './BottomRow';
 import { HeaderSlotProvider } from './headerSlots';
 import { MediaRoster } from './MediaRoster';
@@ -24,6 +25,7 @@ export function AppLayout() {
   const kind = classifyPath(pathname);
   const isInitialized = useSettingsStore((s) => s.isInitialized);
   const setLastActiveModule = useSettingsStore((s) => s.setLastActiveModule);
+  const vaultFilter = useVaultFilter();
 
   // Only once loaded: before that, the loaded value would overwrite what is recorded here.
   const shownModule = kind.tools ? 'worktools' : kind.media ? 'jellyfin' : null;
@@ -53,8 +55,8 @@ export function AppLayout() {
       </main>
       <VideoOverlayHost />
       {kind.media && <MediaRoster />}
-      {/* On the vault page the field edits the vault's own filter once the vault store exists. */}
-      <BottomRow onSearchPage={kind.search} vault={null} />
+      {/* On the vault page the field edits the vault's own filter. */}
+      <BottomRow onSearchPage={kind.search} vault={kind.vault ? vaultFilter : null} />
     </>
   );
 }

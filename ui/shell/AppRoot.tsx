@@ -13,6 +13,7 @@ import { StartRedirect, UnknownRoute } from './StartRedirect';
 import { ViewErrorBoundary } from './ViewErrorBoundary';
 import { startBadgeSync } from '../time/badgeSync';
 import { usePomodoroStore } from '../time/pomodoroStore';
+import { installVaultLockTriggers } from '../vault/lockTriggers';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import './AppRoot.css';
 
@@ -48,8 +49,8 @@ export function AppRoot() {
   // 2. The theme effect, which the window material and the accent colour join.
   useThemeEffect();
 
-  // 3. The Pomodoro store and the one-second time-tracker and Pomodoro tick; the vault's idle
-  // lock joins here.
+  // 3. The Pomodoro store and the one-second time-tracker and Pomodoro tick; the vault's locks on
+  // blur and after five idle minutes.
   useEffect(() => {
     void usePomodoroStore.getState().initialize();
     const tick = setInterval(() => {
@@ -59,6 +60,7 @@ export function AppRoot() {
     }, 1000);
     return () => clearInterval(tick);
   }, []);
+  useEffect(() => installVaultLockTriggers(), []);
 
   useEffect(() => {
     // 4. The window's close never asks: it always flushes and exits.

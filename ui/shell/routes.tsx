@@ -1,6 +1,7 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
-// Loaded with the frame so that the store's start-up initialiser is registered before start-up.
+// Loaded with the frame so that the stores' start-up initialisers are registered before start-up.
 import '../worktools/workToolsStore';
+import '../vault/vaultStore';
 
 export interface PageRoute {
   path: string;

@@ -25,6 +25,8 @@ export function setUpShellHost(path = '/'): ShellHost {
     'plugin:event|listen': () => null,
     'plugin:event|unlisten': () => null,
     'plugin:window|start_dragging': () => null,
+    // The vault store locks the back end's session at start-up.
+    vault_lock: () => null,
   });
   const storage = installFakeStorage(host);
   return { host, storage };

@@ -12,4 +12,5 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
 export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
   time: toolPage(() => import('../time/TimeTracker'), (m) => m.TimeTracker),
+  vault: toolPage(() => import('../vault/VaultHome'), (m) => m.VaultHome),
 };
