@@ -50,7 +50,8 @@ bool is_service_missing(GError* error) {
       case G_DBUS_ERROR_SPAWN_FILE_INVALID:
       case G_DBUS_ERROR_SPAWN_NO_MEMORY:
         return true;
-      default: break;
+      default:
+        break;
     }
   }
   if (g_dbus_error_is_remote_error(error)) {
@@ -88,11 +89,11 @@ class PolkitVerifier final : public UserVerifier {
     GError* raw = nullptr;
     Owned<PolkitAuthority> authority(polkit_authority_get_sync(nullptr, &raw));
     OwnedError error(raw);
-    if (!authority) return std::unexpected(VerifyError{VerifyFailure::NoAuthority, message_of(raw)});
+    if (!authority)
+      return std::unexpected(VerifyError{VerifyFailure::NoAuthority, message_of(raw)});
 
-    Owned<PolkitSubject> subject(
-        polkit_unix_process_new_for_owner(static_cast<gint>(::getpid()), 0,
-                                          static_cast<gint>(::getuid())));
+    Owned<PolkitSubject> subject(polkit_unix_process_new_for_owner(static_cast<gint>(::getpid()), 0,
+                                                                   static_cast<gint>(::getuid())));
     raw = nullptr;
     Owned<PolkitAuthorizationResult> result(polkit_authority_check_authorization_sync(
         authority.get(), subject.get(), action_.c_str(), nullptr,

@@ -12,11 +12,22 @@ namespace {
 using data_protection::kVaultPrefix;
 
 // What the JSON reader names after "; expected " (its token kinds).
-constexpr std::array<std::string_view, 16> kExpectedTokens{
-    "<uninitialized>", "true literal", "false literal", "null literal",
-    "string literal",  "number literal", "'['", "'{'",
-    "']'",             "'}'",            "':'", "','",
-    "<parse error>",   "end of input",   "'[', '{', or a literal", "unknown token"};
+constexpr std::array<std::string_view, 16> kExpectedTokens{"<uninitialized>",
+                                                           "true literal",
+                                                           "false literal",
+                                                           "null literal",
+                                                           "string literal",
+                                                           "number literal",
+                                                           "'['",
+                                                           "'{'",
+                                                           "']'",
+                                                           "'}'",
+                                                           "':'",
+                                                           "','",
+                                                           "<parse error>",
+                                                           "end of input",
+                                                           "'[', '{', or a literal",
+                                                           "unknown token"};
 
 constexpr std::string_view kLastRead = "; last read: '";
 

@@ -110,8 +110,7 @@ std::expected<void, std::string> vault_write(VaultSession& session, std::string_
   auto held = session.hold();
   if (!held) return std::unexpected(held.error());
   if (!session.unlocked()) return std::unexpected(std::string(kAuthenticationRequired));
-  if (auto valid = validate_vault_document(content); !valid)
-    return std::unexpected(valid.error());
+  if (auto valid = validate_vault_document(content); !valid) return std::unexpected(valid.error());
   auto path = vault_path();
   if (!path) return std::unexpected(path.error());
   return save(*path, content);

@@ -31,7 +31,8 @@ class PromptOpen {
 // Completes the attempt (false unless told otherwise) and frees the flag on every road.
 class Attempt {
  public:
-  explicit Attempt(VaultSession& session) : session_(session), generation_(session.begin_unlock()) {}
+  explicit Attempt(VaultSession& session)
+      : session_(session), generation_(session.begin_unlock()) {}
   ~Attempt() {
     session_.complete_unlock(generation_, verified_);
     biometrics_in_progress().exchange(false);
@@ -74,15 +75,17 @@ std::string verification_error_text(const platform::VerifyError& error) {
     case VerifyFailure::NotRegistered:
       return "The Vault's unlock action is not registered with polkit. Install Oxle with its "
              "package or its install script.";
-    case VerifyFailure::NoAuthority: return "Failed to get factory: " + error.detail;
-    case VerifyFailure::CheckFailed: break;
+    case VerifyFailure::NoAuthority:
+      return "Failed to get factory: " + error.detail;
+    case VerifyFailure::CheckFailed:
+      break;
   }
   return "Error getting verification result: " + error.detail;
 }
 
 std::expected<bool, std::string> verify_user(VaultSession& session,
-                                             platform::UserVerifier* verifier,
-                                             PromptWindow* window, WindowFlags* flags) {
+                                             platform::UserVerifier* verifier, PromptWindow* window,
+                                             WindowFlags* flags) {
   bool idle = false;
   if (!biometrics_in_progress().compare_exchange_strong(idle, true))
     return std::unexpected(std::string(kVerificationInProgress));

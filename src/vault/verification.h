@@ -24,7 +24,7 @@ std::string verification_error_text(const platform::VerifyError& error);
 // window's stay-on-top are off while the prompt is open; the window gets the focus before and
 // after. `window` and `flags` may be null.
 std::expected<bool, std::string> verify_user(VaultSession& session,
-                                             platform::UserVerifier* verifier,
-                                             PromptWindow* window, WindowFlags* flags);
+                                             platform::UserVerifier* verifier, PromptWindow* window,
+                                             WindowFlags* flags);
 
 }  // namespace oxle::vault

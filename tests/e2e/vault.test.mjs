@@ -9,7 +9,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import path from 'node:path';
-import { clickButton, eventually, startOxle, tempHome, typeInto, xprop } from './harness.mjs';
+import { clickButton, eventually, root, startOxle, tempHome, typeInto, xprop } from './harness.mjs';
 
 const xdotool = (...args) =>
   execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
@@ -127,4 +127,12 @@ test('unlock through the verifier, add an item, lock on focus loss, leave no sec
   } finally {
     removeHome();
   }
+});
+
+test('the shipped build has no verifier double: its unlock always asks polkit', () => {
+  const shipped = readFileSync(process.env.OXLE_BIN ?? path.join(root, 'build/default/oxle'));
+  const automation = readFileSync(process.env.OXLE_E2E_BIN ?? path.join(root, 'build/e2e/oxle'));
+  assert.ok(automation.includes('OXLE_TEST_USER_VERIFIER'), 'the automation build reads the double\'s switch');
+  assert.equal(shipped.includes('OXLE_TEST_USER_VERIFIER'), false);
+  assert.ok(shipped.includes('app.velmoran.oxle.unlock-vault'));
 });

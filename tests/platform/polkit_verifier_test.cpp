@@ -15,11 +15,16 @@ namespace {
 std::string outcome(const std::expected<bool, VerifyError>& answer) {
   if (answer) return *answer ? "granted" : "refused";
   switch (answer.error().kind) {
-    case VerifyFailure::NoAgent: return "no-agent";
-    case VerifyFailure::NoService: return "no-service";
-    case VerifyFailure::NotRegistered: return "not-registered";
-    case VerifyFailure::NoAuthority: return "no-authority: " + answer.error().detail;
-    case VerifyFailure::CheckFailed: break;
+    case VerifyFailure::NoAgent:
+      return "no-agent";
+    case VerifyFailure::NoService:
+      return "no-service";
+    case VerifyFailure::NotRegistered:
+      return "not-registered";
+    case VerifyFailure::NoAuthority:
+      return "no-authority: " + answer.error().detail;
+    case VerifyFailure::CheckFailed:
+      break;
   }
   return "check-failed: " + answer.error().detail;
 }

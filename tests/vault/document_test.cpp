@@ -44,10 +44,10 @@ TEST(VaultDocument, ItemChecks) {
 // The reader's message names the piece of text it last read; for a decrypted document that
 // piece is a secret.
 TEST(VaultDocument, AParseErrorNamesWhereButNeverWhat) {
-  for (const char* text : {R"([{"id":"a","title":"t","currentInfo":hunter2-secret}])",
-                           R"([{"id":"a","currentInfo":"hunter2-secret)",
-                           R"([{"id":"a","hunter2-secret" 1}])",
-                           "hunter2-secret'; expected end of input", "[1,]"}) {
+  for (const char* text :
+       {R"([{"id":"a","title":"t","currentInfo":hunter2-secret}])",
+        R"([{"id":"a","currentInfo":"hunter2-secret)", R"([{"id":"a","hunter2-secret" 1}])",
+        "hunter2-secret'; expected end of input", "[1,]"}) {
     const auto result = validate_vault_document(text);
     ASSERT_FALSE(result) << text;
     EXPECT_NE(result.error().find("parse error at line 1, column"), std::string::npos)

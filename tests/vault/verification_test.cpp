@@ -103,8 +103,9 @@ TEST_F(Verification, AVerifierThatThrowsStillEndsTheAttempt) {
   session.complete_unlock(session.begin_unlock(), true);
   flags.auto_dismiss = true;
   verifier.during = [] { throw std::runtime_error("boom"); };
-  EXPECT_EQ(verify(), std::unexpected(std::string(
-                          "Error getting verification result: the verification ended unexpectedly")));
+  EXPECT_EQ(verify(),
+            std::unexpected(std::string(
+                "Error getting verification result: the verification ended unexpectedly")));
   EXPECT_TRUE(flags.auto_dismiss.load());
   EXPECT_FALSE(is_open());
   verifier.during = nullptr;
