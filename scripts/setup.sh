@@ -9,12 +9,13 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libfmt-dev libbrotli-dev libsodium-dev
   libsecret-1-dev libcurl4-openssl-dev libtag1-dev libicu-dev libpolkit-gobject-1-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libssl-dev
   nodejs npm
-  # run: media playback in the web view
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  # tests: a display, a window manager, X tools, the WebDriver of the web view, a keyring
-  xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-bin dbus-x11
+  # run: media playback in the web view; the certificate authorities of HTTPS requests
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav ca-certificates
+  # tests: a display, a window manager, X tools, the WebDriver of the web view, a keyring, and
+  # openssl for the certificate authority of local HTTPS servers
+  openssl xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-bin dbus-x11
   # tests: the vault's unlock against a real polkit daemon on a private system bus
   polkitd
 )

@@ -1,6 +1,7 @@
 #include "app/registry.h"
 
 #include "icons/commands.h"
+#include "jira/commands.h"
 #include "media/commands.h"
 #include "notes/commands.h"
 #include "pomodoro_badge/commands.h"
@@ -18,6 +19,7 @@ CommandRegistry build_command_registry() {
   register_media_commands(registry);
   register_pomodoro_badge_commands(registry);
   register_vault_commands(registry);
+  register_jira_commands(registry);
   return registry;
 }
 

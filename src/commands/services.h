@@ -12,6 +12,7 @@ class TaskbarOverlay;
 class PromptWindow;
 namespace platform {
 class Dialogs;
+class HttpClient;
 class Launcher;
 class UserVerifier;
 }  // namespace platform
@@ -35,6 +36,7 @@ struct Services {
   TaskbarOverlay* taskbar = nullptr;  // the main window's taskbar overlay
   platform::UserVerifier* user_verifier = nullptr;  // the user-consent check (vault unlock)
   PromptWindow* prompt_window = nullptr;  // the main window's side of a system prompt
+  platform::HttpClient* http = nullptr;  // outgoing HTTP(S) requests
 };
 
 }  // namespace oxle

@@ -1,6 +1,7 @@
 // The application object: its services, plug-ins, start-up and event loop.
 #include "host/gtk_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "host/main_thread.h"
 #include "host/taskbar_overlay_gtk.h"
 #include "host/prompt_window_gtk.h"
+#include "platform/http_client.h"
 #include "platform/launcher.h"
 
 namespace oxle::host {
@@ -31,6 +33,23 @@ GtkApp::GtkApp(HostConfig config, CommandRegistry registry)
   services_.window_flags = &flags_;
   services_.launcher = &platform::system_launcher();
   services_.user_verifier = &host_user_verifier();
+  services_.http = &platform::system_http_client();
+#ifdef OXLE_AUTOMATION
+  // End-to-end tests point outgoing requests at local servers with a test authority.
+  if (const char* ca = std::getenv("OXLE_TEST_CA_FILE"); ca && *ca) {
+    platform::HttpTestRouting routing{ca, {}};
+    if (const char* routes = std::getenv("OXLE_TEST_CONNECT_TO")) {
+      std::string_view rest(routes);
+      while (!rest.empty()) {
+        const auto end = std::min(rest.find(','), rest.size());
+        if (end > 0) routing.connect_to.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+      }
+    }
+    test_http_ = platform::make_test_http_client(std::move(routing));
+    services_.http = test_http_.get();
+  }
+#endif
 }
 
 Window* GtkApp::window(std::string_view label) {

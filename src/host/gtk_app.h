@@ -21,6 +21,7 @@
 #include "host/app.h"
 #include "host/asset_scope.h"
 #include "host/dialogs_gtk.h"
+#include "platform/http_client.h"
 
 namespace oxle::host {
 
@@ -158,6 +159,9 @@ class GtkApp final : public App, public framework::FrameworkHost {
   std::unique_ptr<HostWindow> main_;
   std::unique_ptr<GtkDialogs> dialogs_;
   std::unique_ptr<TaskbarOverlay> taskbar_;
+#ifdef OXLE_AUTOMATION
+  std::unique_ptr<platform::HttpClient> test_http_;
+#endif
   std::atomic<bool> process_plugin_{false}, shell_plugin_{false}, http_plugin_{false};
   std::mutex listeners_mutex_;
   std::map<std::string, int> listeners_;

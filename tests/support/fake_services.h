@@ -15,6 +15,7 @@
 #include "commands/services.h"
 #include "host/asset_scope.h"
 #include "platform/dialogs.h"
+#include "platform/http_client.h"
 #include "platform/launcher.h"
 #include "platform/user_verifier.h"
 
@@ -94,6 +95,30 @@ class FakePromptWindow : public PromptWindow {
   void set_prompt_open(bool open) override { calls.push_back(open ? "open" : "closed"); }
 };
 
+// Records every request and answers from `answer` (by default a 404 with no body).
+class FakeHttpClient : public platform::HttpClient {
+ public:
+  std::function<platform::HttpResult(const platform::HttpRequest&)> answer;
+  platform::HttpResult send(const platform::HttpRequest& request) override {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    if (answer) return answer(request);
+    platform::HttpResponse none;
+    none.status = 404;
+    return none;
+  }
+  std::vector<platform::HttpRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<platform::HttpRequest> requests_;
+};
+
 // Runs asynchronous commands at once on the calling thread.
 class InlineExecutor : public Executor {
  public:
@@ -105,6 +130,7 @@ class InlineExecutor : public Executor {
 struct FakeHost {
   FakeDialogs dialogs;
   FakeLauncher launcher;
+  FakeHttpClient http;
   host::AssetScope assets;
   WindowFlags flags;
   FakeUserVerifier verifier;
@@ -120,6 +146,7 @@ struct FakeHost {
     services.window_flags = &flags;
     services.user_verifier = &verifier;
     services.prompt_window = &prompt_window;
+    services.http = &http;
   }
 
   // Calls `name` with `args`; an unknown name answers "Command {} not found".
