@@ -11,6 +11,8 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
 // A tool without a line keeps its roster entry and says that its page is not available.
 export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
+  links: toolPage(() => import('../links/Links'), (m) => m.Links),
+  todo: toolPage(() => import('../todos/ToDo'), (m) => m.ToDo),
   time: toolPage(() => import('../time/TimeTracker'), (m) => m.TimeTracker),
   vault: toolPage(() => import('../vault/VaultHome'), (m) => m.VaultHome),
 };
