@@ -249,9 +249,6 @@ export function LinkInfoDialog({ link, refreshing, onRefresh, onOpen, onClose }:
               <div className="links-info-type">{link.issueType || 'Link Info'}</div>
             </div>
           </div>
-          <button type="button" className="links-icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} aria-hidden />
-          </button>
         </header>
         <InfoBox label="Description">{link.description || 'No description added.'}</InfoBox>
         {isJira && (

@@ -54,6 +54,7 @@ export function ToDo() {
 
   const shown = useMemo(() => visibleTodos(todos, view, itemId, query), [todos, view, itemId, query]);
   const anyCompleted = todos.some((t) => t.completed);
+  const chosen = category.trim();
 
   useEffect(() => {
     if (!itemId) return;
@@ -67,7 +68,7 @@ export function ToDo() {
   const submit = () => {
     const task = text.trim();
     if (task === '') return;
-    addTodo(task, category.trim() || DEFAULT_CATEGORY);
+    addTodo(task, chosen || DEFAULT_CATEGORY);
     completeToolGuide(TODO_GUIDE);
     setText('');
   };
@@ -75,7 +76,7 @@ export function ToDo() {
   const confirmRemoval = () => {
     if (removing === null) return;
     removeTodoCategory(removing);
-    if (category === removing) setCategory('');
+    if (chosen === removing) setCategory('');
     setRemoving(null);
   };
 
@@ -97,8 +98,8 @@ export function ToDo() {
             <summary>Category · optional</summary>
             <div className="todo-category-row">
               {categories.map((name) => (
-                <span key={name} className={name === category ? 'todo-pill selected' : 'todo-pill'}>
-                  <button type="button" aria-pressed={name === category} onClick={() => setCategory(name === category ? '' : name)}>
+                <span key={name} className={name === chosen ? 'todo-pill selected' : 'todo-pill'}>
+                  <button type="button" aria-pressed={name === chosen} onClick={() => setCategory(name === chosen ? '' : name)}>
                     {name}
                   </button>
                   <button type="button" className="todo-pill-remove" title="Remove Category" aria-label="Remove Category" onClick={() => setRemoving(name)}>
