@@ -7,7 +7,9 @@ import { startOxle } from './harness.mjs';
 test('the page calls commands through the bridge', async () => {
   const app = await startOxle();
   try {
-    assert.equal(await app.run(() => location.href), 'app://localhost/index.html');
+    // The document the app protocol served; the frame's start redirect may already have moved
+    // the address on by now.
+    assert.equal(await app.run(() => performance.getEntriesByType('navigation')[0].name), 'app://localhost/index.html');
     assert.equal(await app.run(() => window.isSecureContext), true);
     assert.equal(await app.run(() => typeof crypto.randomUUID()), 'string');
     assert.equal(await app.invoke('plugin:app|version'), '0.5.0');
