@@ -20,8 +20,8 @@ test('the page calls commands through the bridge', async () => {
       /invalid args `enabled` for command `set_auto_dismiss`: command set_auto_dismiss missing required key enabled/,
     );
     // A client-side route survives a reload: any path answers with the index page.
-    await app.run(() => { location.href = 'app://localhost/media/queue'; });
-    await app.waitFor(() => location.pathname === '/media/queue' && document.readyState === 'complete' && !!document.getElementById('root'), { what: 'the reloaded route' });
+    await app.run(() => { location.href = 'app://localhost/worktools/notes'; });
+    await app.waitFor(() => location.pathname === '/worktools/notes' && document.readyState === 'complete' && !!document.getElementById('root'), { what: 'the reloaded route' });
     // The window never navigates away from the app.
     await app.run(() => { location.href = 'https://example.com/'; });
     await new Promise((r) => setTimeout(r, 300));
