@@ -19,18 +19,34 @@ namespace oxle::host {
 namespace {
 
 
-struct Range {
-  std::uint64_t first, last;  // inclusive
-};
+bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& out) {
+  out.resize(length);
+  std::uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
 
-// Parses a single "bytes=" range against `size`. Nothing for no usable header; first > last for
-// an unsatisfiable one.
-std::optional<Range> parse_range(std::string_view header, std::uint64_t size, bool& unsatisfiable) {
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<ByteRange> parse_byte_range(std::string_view header, std::uint64_t size,
+                                          bool& unsatisfiable) {
   unsatisfiable = false;
   constexpr std::string_view kPrefix = "bytes=";
   if (header.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
   header.remove_prefix(kPrefix.size());
-  if (header.find(',') != std::string_view::npos) return std::nullopt;  // multiple ranges: whole file
+  if (header.find(',') != std::string_view::npos) return std::nullopt;  // several: whole file
   const auto dash = header.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view s, std::uint64_t& out) {
@@ -66,30 +82,28 @@ std::optional<Range> parse_range(std::string_view header, std::uint64_t size, bo
     }
     if (last >= size) last = size - 1;
   }
-  if (last - first + 1 > kMaxRangeBytes) last = first + kMaxRangeBytes - 1;
-  return Range{first, last};
+  return ByteRange{first, last};
 }
 
-bool read_at(int fd, std::uint64_t offset, std::uint64_t length, std::string& out) {
-  out.resize(length);
-  std::uint64_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::uint64_t>(n);
+ServedFile open_approved_file(const AssetScope& scope, const std::string& path) {
+  ServedFile out;
+  if (!scope.is_allowed(path)) return out;
+  // The approved path must still be canonical now, and every component is opened without
+  // following links, so a link swapped in since the approval is refused.
+  auto now = platform::canonical_path(path);
+  if (!now || *now != path) return out;
+  platform::UniqueFd fd(platform::open_nofollow(path, O_RDONLY | O_NONBLOCK));
+  if (!fd) {
+    out.status = errno == ENOENT ? 404 : 403;
+    return out;
   }
-  return true;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+  out.status = 200;
+  out.fd = std::move(fd);
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  return out;
 }
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::expected<std::string, std::string> AssetScope::allow_file(const std::string& path) {
   // Approval follows no link: a file swapped for a link after the caller's own checks is
@@ -113,33 +127,19 @@ bool AssetScope::is_allowed(const std::string& canonical_path) const {
 AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
                           std::optional<std::string_view> range) {
   AssetResponse response;
-  if (!scope.is_allowed(path)) {
-    response.status = 403;
+  ServedFile file = open_approved_file(scope, path);
+  if (!file.fd) {
+    response.status = file.status;
     return response;
   }
-  // The approved path must still be canonical now, and every component is opened without
-  // following links, so a link swapped in since the approval is refused.
-  auto now = platform::canonical_path(path);
-  if (!now || *now != path) {
-    response.status = 403;
-    return response;
-  }
-  // Non-blocking, so a pipe swapped in for the file cannot stall the web view.
-  platform::UniqueFd fd(platform::open_nofollow(path, O_RDONLY | O_NONBLOCK));
-  if (!fd) {
-    response.status = errno == ENOENT ? 404 : 403;
-    return response;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    response.status = 403;
-    return response;
-  }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  platform::UniqueFd fd = std::move(file.fd);
+  const auto size = file.size;
   response.mime = std::string(mime_type_for_path(path));
   response.headers.emplace_back("Accept-Ranges", "bytes");
   bool unsatisfiable = false;
-  std::optional<Range> r = range ? parse_range(*range, size, unsatisfiable) : std::nullopt;
+  std::optional<ByteRange> r = range ? parse_byte_range(*range, size, unsatisfiable) : std::nullopt;
+  // Images need no more at once; media go through the loopback server, which has no cap.
+  if (r && r->last - r->first + 1 > kMaxRangeBytes) r->last = r->first + kMaxRangeBytes - 1;
   if (unsatisfiable) {
     response.status = 416;
     response.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
@@ -170,8 +170,12 @@ AssetResponse serve_asset(const AssetScope& scope, const std::string& path,
 }
 
 std::string asset_url(std::string_view absolute_path) {
+  return "asset://localhost" + encode_url_path(absolute_path);
+}
+
+std::string encode_url_path(std::string_view absolute_path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "asset://localhost";
+  std::string out;
   for (unsigned char c : absolute_path) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                        c == '/' || c == '-' || c == '_' || c == '.' || c == '~';

@@ -22,6 +22,7 @@
 #include "host/asset_scope.h"
 #include "host/dialogs_gtk.h"
 #include "platform/http_client.h"
+#include "host/media_server.h"
 
 namespace oxle::host {
 
@@ -152,6 +153,7 @@ class GtkApp final : public App, public framework::FrameworkHost {
   Services services_;
   WindowFlags flags_;
   AssetScope assets_;
+  std::unique_ptr<MediaServer> media_server_;  // serves assets_: declared after it
   std::shared_ptr<PageSink> sink_;
   PoolExecutor executor_;
   ThreadPool requests_;

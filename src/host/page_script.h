@@ -3,6 +3,11 @@
 // message handler, channel messages and events in from the host.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "commands/json.h"
+
 namespace oxle::host {
 
 inline constexpr const char* kPageScript = R"JS((() => {
@@ -13,6 +18,7 @@ inline constexpr const char* kPageScript = R"JS((() => {
   const listeners = new Map();
   let nextId = 1;
   const ipc = {
+    mediaBase: /*MEDIA_BASE*/null,
     invoke(cmd, args) {
       return handler.postMessage(JSON.stringify({ cmd, args: args === undefined ? {} : args }));
     },
@@ -38,5 +44,16 @@ inline constexpr const char* kPageScript = R"JS((() => {
   Object.defineProperty(window, '__OXLE__', { value: Object.freeze(ipc) });
   Object.defineProperty(window, '__OXLE_HOST__', { value: true });
 })();)JS";
+
+// The page script with the loopback media server's base address ("http://127.0.0.1:PORT/TOKEN")
+// as `mediaBase`; null when the server is not running.
+inline std::string page_script(std::string_view media_base) {
+  std::string script = kPageScript;
+  constexpr std::string_view kSlot = "/*MEDIA_BASE*/null";
+  const std::string value = media_base.empty() ? "null" : Json(std::string(media_base)).dump();
+  if (const auto at = script.find(kSlot); at != std::string::npos)
+    script.replace(at, kSlot.size(), value);
+  return script;
+}
 
 }  // namespace oxle::host

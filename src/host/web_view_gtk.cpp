@@ -6,6 +6,7 @@
 #include "host/app_protocol.h"
 #include "host/embedded_files.h"
 #include "host/gtk_app.h"
+#include "host/media_view_gtk.h"
 #include "host/page_script.h"
 #include "platform/launcher.h"
 
@@ -159,9 +160,11 @@ GtkWidget* GtkApp::create_web_view() {
   webkit_web_context_register_uri_scheme(context, "asset", on_asset_scheme, this, nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  media_server_ = start_media_server(assets_);
+  const std::string page_source = page_script(media_server_ ? media_server_->base_url() : "");
+  WebKitUserScript* script =
+      webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content,
@@ -191,14 +194,18 @@ GtkWidget* GtkApp::create_web_view() {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
+  WebKitWebsitePolicies* policies = media_website_policies();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, "settings", settings,
+                                            "website-policies", policies,
 #ifdef OXLE_AUTOMATION
                                             "is-controlled-by-automation", TRUE,
 #endif
                                             nullptr));
   g_object_unref(settings);
   g_object_unref(content);
+  g_object_unref(policies);
+  keep_fullscreen_in_window(WEBKIT_WEB_VIEW(view));
 
 #ifdef OXLE_AUTOMATION
   // A driver ending its session closes the page; the program ends with it.
