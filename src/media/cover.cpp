@@ -1,6 +1,5 @@
 #include "media/cover.h"
 
-#include <sodium.h>
 
 namespace oxle::media {
 
@@ -25,14 +24,31 @@ void CoverChooser::consider(const std::optional<std::string>& mime, int picture_
 }
 
 std::string cover_data_url(const CoverPicture& picture) {
-  const std::size_t encoded_size =
-      sodium_base64_ENCODED_LEN(picture.bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string encoded(encoded_size, '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(),
-                    reinterpret_cast<const unsigned char*>(picture.bytes.data()),
-                    picture.bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  encoded.resize(encoded_size - 1);  // the terminating NUL
-  return "data:" + picture.mime + ";base64," + encoded;
+  // A plain table encoder: the covers of a whole page pass through here, and a constant-time
+  // one (meant for secrets) costs several times as much.
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string prefix = "data:" + picture.mime + ";base64,";
+  const auto* in = reinterpret_cast<const unsigned char*>(picture.bytes.data());
+  const std::size_t n = picture.bytes.size();
+  std::string out(prefix.size() + (n + 2) / 3 * 4, '=');
+  out.replace(0, prefix.size(), prefix);
+  char* o = out.data() + prefix.size();
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, o += 4) {
+    const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = kAlphabet[v & 63];
+  }
+  if (i < n) {
+    const unsigned v = (in[i] << 16) | (i + 1 < n ? in[i + 1] << 8 : 0);
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    if (i + 1 < n) o[2] = kAlphabet[(v >> 6) & 63];
+  }
+  return out;
 }
 
 }  // namespace oxle::media
