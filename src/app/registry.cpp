@@ -5,6 +5,7 @@
 #include "media/commands.h"
 #include "notes/commands.h"
 #include "pomodoro_badge/commands.h"
+#include "steam_games/commands.h"
 #include "storage/commands.h"
 #include "vault/commands.h"
 
@@ -20,6 +21,7 @@ CommandRegistry build_command_registry() {
   register_pomodoro_badge_commands(registry);
   register_vault_commands(registry);
   register_jira_commands(registry);
+  register_steam_games_commands(registry);
   return registry;
 }
 

@@ -26,6 +26,9 @@ class SystemPaths {
   virtual std::optional<std::filesystem::path> executable_path() = 0;
 };
 
+// The current user's home folder: $HOME when it is absolute, else the password database's.
+std::optional<std::filesystem::path> home_dir();
+
 // The Linux answers: the XDG variables and /proc/self/exe.
 SystemPaths& linux_system_paths();
 

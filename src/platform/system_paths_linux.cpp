@@ -11,7 +11,6 @@
 #include "platform/system_paths.h"
 
 namespace oxle::platform {
-namespace {
 
 std::optional<std::filesystem::path> home_dir() {
   if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
@@ -24,6 +23,8 @@ std::optional<std::filesystem::path> home_dir() {
     return found->pw_dir;
   return std::nullopt;
 }
+
+namespace {
 
 // An XDG base variable: only absolute values count, as the base-directory rules say.
 std::expected<std::filesystem::path, std::string> xdg_base(const char* variable,
