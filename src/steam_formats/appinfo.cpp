@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "steam_formats/text.h"
@@ -44,8 +47,6 @@ void CatalogObject::insert(std::string key, CatalogValue value) {
 }
 
 namespace {
-
-struct Nothing {};
 
 // Static texts, so that the checking pass allocates nothing until it fails.
 using Failure = const char*;
@@ -105,10 +106,10 @@ class Reader {
     table_.reserve(std::min<std::size_t>(count, size_ - at));
     for (std::uint32_t i = 0; i < count; ++i) {
       if (at >= size_) return "reading string table entry";
-      const void* nul = std::memchr(p_ + at, 0, size_ - at);
+      const unsigned char* nul = find_nul(p_ + at, p_ + size_);
       if (!nul) return "reading null-terminated string";
-      const std::size_t end = static_cast<const unsigned char*>(nul) - p_;
-      table_.push_back(lossy_utf8(bytes(at, end)));
+      const std::size_t end = nul - p_;
+      table_.push_back(bytes(at, end));
       at = end + 1;
     }
     return nullptr;
@@ -136,19 +137,92 @@ class Reader {
       std::size_t at = data;
       if (wanted(id)) {
         CatalogObject app;
-        if (Failure f = object<true>(at, end, 1, &app)) return f;
+        if (Failure f = object(at, end, 1, &app)) return f;
         apps.insert(std::to_string(id), CatalogValue{std::move(app)});
       } else {
-        if (Failure f = object<false>(at, end, 1, nullptr)) return f;
+        if (Failure f = skip(at, end)) return f;
       }
       pos = end;
     }
     return nullptr;
   }
 
-  // The content of one object from `at` up to its end marker or `end`. With Build false every
-  // rule is checked but nothing is kept.
-  template <bool Build>
+  // The first NUL byte in [p, end), or nullptr. Sixteen bytes at a time: most texts are short,
+  // where a call of memchr costs more than the scan.
+  static const unsigned char* find_nul(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      if (mask) return p + __builtin_ctz(mask);
+      p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+      if (*p == 0) return p;
+    return nullptr;
+  }
+
+  // Checks the content of an app's object by the same rules as object() but keeps nothing, so it
+  // needs no recursion: nesting is a counter.
+  Failure skip(std::size_t from, std::size_t to) const {
+    return v29_ ? skip_in<true>(from, to) : skip_in<false>(from, to);
+  }
+
+  template <bool V29>
+  Failure skip_in(std::size_t from, std::size_t to) const {
+    const unsigned char* p = p_ + from;
+    const unsigned char* const end = p_ + to;
+    const std::size_t strings = table_.size();
+    int depth = 1;
+    while (p < end) {
+      const unsigned type = *p++;
+      if (type == 8) {
+        if (--depth == 0) return nullptr;
+        continue;
+      }
+      if (type > 8) return "unknown type";
+      if constexpr (V29) {
+        if (end - p < 4) return "reading u32";
+        std::uint32_t index;
+        std::memcpy(&index, p, 4);
+        p += 4;
+        if (index >= strings) return "invalid string index";
+      } else {
+        const unsigned char* nul = find_nul(p, end);
+        if (!nul) return "reading null-terminated string";
+        p = nul + 1;
+      }
+      // Texts and objects make up most of a catalog: test for them first.
+      if (type == 1) {
+        const unsigned char* nul = find_nul(p, end);
+        if (!nul) return "reading null-terminated string";
+        p = nul + 1;
+      } else if (type == 0) {
+        if (depth >= kMaxCatalogDepth) return "objects nested too deeply";
+        ++depth;
+      } else if (type == 5) {
+        for (;;) {
+          if (end - p < 2) return "reading null-terminated wide string";
+          const bool zero = p[0] == 0 && p[1] == 0;
+          p += 2;
+          if (zero) break;
+        }
+      } else {
+        const std::ptrdiff_t size = type == 7 ? 8 : 4;
+        if (end - p < size) return kShortFixed[type];
+        p += size;
+      }
+    }
+    return nullptr;
+  }
+
+  static constexpr const char* kShortFixed[8] = {
+      nullptr,       nullptr, "reading int32", "reading float", "reading u32", nullptr,
+      "reading color", "reading uint64"};
+
+  // The content of one object from `at` up to its end marker or `end`, kept in `out`.
   Failure object(std::size_t& at, std::size_t end, int depth, CatalogObject* out) {
     while (at < end) {
       const unsigned char type = p_[at++];
@@ -165,38 +239,34 @@ class Reader {
         const void* nul = std::memchr(p_ + at, 0, end - at);
         if (!nul) return "reading null-terminated string";
         const std::size_t stop = static_cast<const unsigned char*>(nul) - p_;
-        if constexpr (Build) key_bytes = bytes(at, stop);
+        key_bytes = bytes(at, stop);
         at = stop + 1;
       }
-      [[maybe_unused]] std::conditional_t<Build, CatalogValue, Nothing> value;
+      CatalogValue value;
       switch (type) {
         case 0: {
           if (depth >= kMaxCatalogDepth) return "objects nested too deeply";
-          if constexpr (Build) {
-            CatalogObject child;
-            if (Failure f = object<true>(at, end, depth + 1, &child)) return f;
-            value.value = std::move(child);
-          } else {
-            if (Failure f = object<false>(at, end, depth + 1, nullptr)) return f;
-          }
+          CatalogObject child;
+          if (Failure f = object(at, end, depth + 1, &child)) return f;
+          value.value = std::move(child);
           break;
         }
         case 1: {
           const void* nul = std::memchr(p_ + at, 0, end - at);
           if (!nul) return "reading null-terminated string";
           const std::size_t stop = static_cast<const unsigned char*>(nul) - p_;
-          if constexpr (Build) value.value = lossy_utf8(bytes(at, stop));
+          value.value = lossy_utf8(bytes(at, stop));
           at = stop + 1;
           break;
         }
         case 2:
           if (end - at < 4) return "reading int32";
-          if constexpr (Build) value.value = static_cast<std::int32_t>(u32_at(at));
+          value.value = static_cast<std::int32_t>(u32_at(at));
           at += 4;
           break;
         case 3:
           if (end - at < 4) return "reading float";
-          if constexpr (Build) {
+          {
             float f;
             std::memcpy(&f, p_ + at, 4);
             value.value = f;
@@ -205,7 +275,7 @@ class Reader {
           break;
         case 4:
           if (end - at < 4) return "reading u32";
-          if constexpr (Build) value.value = CatalogPointer{u32_at(at)};
+          value.value = CatalogPointer{u32_at(at)};
           at += 4;
           break;
         case 5: {
@@ -215,13 +285,13 @@ class Reader {
             if (p_[at + 2 * units] == 0 && p_[at + 2 * units + 1] == 0) break;
             ++units;
           }
-          if constexpr (Build) value.value = lossy_utf16le(p_ + at, units);
+          value.value = lossy_utf16le(p_ + at, units);
           at += 2 * units + 2;
           break;
         }
         case 6:
           if (end - at < 4) return "reading color";
-          if constexpr (Build) {
+          {
             CatalogColor c;
             std::memcpy(c.bytes.data(), p_ + at, 4);
             value.value = c;
@@ -230,13 +300,11 @@ class Reader {
           break;
         case 7:
           if (end - at < 8) return "reading uint64";
-          if constexpr (Build) value.value = u64_at(at);
+          value.value = u64_at(at);
           at += 8;
           break;
       }
-      if constexpr (Build) {
-        out->insert(v29_ ? table_[key_index] : lossy_utf8(key_bytes), std::move(value));
-      }
+      out->insert(lossy_utf8(v29_ ? table_[key_index] : key_bytes), std::move(value));
     }
     return nullptr;
   }
@@ -246,7 +314,9 @@ class Reader {
   std::span<const std::uint32_t> only_;
   bool filtered_;
   bool v29_ = false;
-  std::vector<std::string> table_;
+  // The strings' bytes; each is decoded where a kept key uses it, so the many keys of apps that
+  // are not kept cost no decoding.
+  std::vector<std::string_view> table_;
 };
 
 }  // namespace

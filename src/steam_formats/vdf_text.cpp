@@ -132,13 +132,15 @@ class Parser {
     }
     if (depth > kMaxVdfDepth) return fail("objects nested too deeply");
     ++pos_;
-    VdfObject object;
+    // Filled in place: the object is never moved whole.
+    std::expected<VdfValue, Error> out(std::in_place);
+    VdfObject& object = out->value.emplace<VdfObject>();
     for (;;) {
       skip_space();
       if (pos_ >= s_.size()) return fail("unterminated object");
       if (s_[pos_] == '}') {
         ++pos_;
-        return VdfValue{std::move(object)};
+        return out;
       }
       auto key = string();
       if (!key) return std::unexpected(key.error());

@@ -21,9 +21,13 @@ const CatalogObject* object_at(const CatalogObject& o, std::string_view key) {
   return v ? v->object() : nullptr;
 }
 
+// The outcome of a parse, the same whether the apps are built or only checked.
 std::string error_of(std::string_view bytes) {
-  auto parsed = parse_appinfo(bytes);
-  return parsed ? "ok" : parsed.error();
+  auto built = parse_appinfo(bytes);
+  auto checked = parse_appinfo(bytes, std::span<const std::uint32_t>{});
+  const std::string a = built ? "ok" : built.error();
+  const std::string b = checked ? "ok" : checked.error();
+  return a == b ? a : "built: " + a + ", checked: " + b;
 }
 
 class AppinfoLayouts : public ::testing::TestWithParam<int> {};
