@@ -17,4 +17,5 @@ function page<M>(load: () => Promise<M>, pick: (module: M) => ComponentType): La
 export const pageRoutes: PageRoute[] = [
   { path: '/onboarding', Page: page(() => import('./Onboarding'), (m) => m.Onboarding) },
   { path: '/worktools/*', Page: page(() => import('../worktools/WorkToolsHome'), (m) => m.WorkToolsHome) },
+  { path: '/media/games', Page: page(() => import('../steam/SteamGames'), (m) => m.SteamGames) },
 ];
