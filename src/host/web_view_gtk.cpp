@@ -8,6 +8,7 @@
 #include "host/gtk_app.h"
 #include "host/media_view_gtk.h"
 #include "host/page_script.h"
+#include "host/test_overrides_gtk.h"
 #include "platform/launcher.h"
 
 namespace oxle::host {
@@ -173,6 +174,7 @@ GtkWidget* GtkApp::create_web_view() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                           nullptr);
 #ifdef OXLE_AUTOMATION
+  add_test_overrides(content);
   // The floor of the invoke benchmark: a script-message round trip answered at once, with no
   // routing. Test builds only.
   g_signal_connect(content, "script-message-with-reply-received::oxleFloor",

@@ -62,3 +62,34 @@ export function getItem<T = Record<string, unknown>>(server: string, user: strin
   const query = new URLSearchParams({ Fields: ITEM_FIELDS });
   return getJson<T>(`${base}/Users/${path(user)}/Items/${path(itemId)}?${query}`, token);
 }
+
+// Server and account: what the connection flow asks before it binds a user, and what the
+// settings read for the server's name.
+
+export interface ServerSystemInfo {
+  ServerName?: string;
+  Version?: string;
+  Id?: string;
+}
+
+export interface ServerUser {
+  Id: string;
+  Name: string;
+  Policy?: { IsAdministrator?: boolean };
+}
+
+export async function getSystemInfo(server: string, token: string): Promise<ServerSystemInfo> {
+  const base = checkServerUrl(server);
+  return getJson<ServerSystemInfo>(`${base}/System/Info`, token);
+}
+
+export async function getUsers(server: string, token: string): Promise<ServerUser[]> {
+  const base = checkServerUrl(server);
+  return getJson<ServerUser[]>(`${base}/Users`, token);
+}
+
+/** The user the token belongs to; a server-wide API key has none, and the request fails. */
+export async function getCurrentUser(server: string, token: string): Promise<ServerUser> {
+  const base = checkServerUrl(server);
+  return getJson<ServerUser>(`${base}/Users/Me`, token);
+}

@@ -167,6 +167,20 @@ describe('initialize', () => {
     });
   });
 
+  it.each([
+    ['a preset of a Windows-only player', { videoPlayerPreset: 'mpc-hc', audioPlayerPreset: 'foobar2000' }, 'custom', 'custom'],
+    ['offered presets', { videoPlayerPreset: 'celluloid', audioPlayerPreset: 'strawberry' }, 'celluloid', 'strawberry'],
+  ])('loads %s, keeping the approved paths', async (_name, presets, video, audio) => {
+    seed('jellyfin_config.json', { ...presets, externalVideoPlayerPath: '/opt/player', externalAudioPlayerPath: '/usr/bin/audacious' });
+    await initialize();
+    expect(store()).toMatchObject({
+      videoPlayerPreset: video,
+      audioPlayerPreset: audio,
+      externalVideoPlayerPath: '/opt/player',
+      externalAudioPlayerPath: '/usr/bin/audacious',
+    });
+  });
+
   it('moves a clear-text token into the secret store first, then leaves no clear copy behind', async () => {
     seed('jellyfin_config.json', json({ serverUrl: 'http://nas:8096', accessToken: 'tok', userId: 'u1' }));
     await store().initialize();

@@ -4,6 +4,7 @@
 
 import { create } from 'zustand';
 import { invoke } from '../bridge';
+import { AUDIO_PLAYER_PRESETS, VIDEO_PLAYER_PRESETS } from '../media/playerPresets';
 import { cancelSave } from './saveQueue';
 import { deleteAppConfig, loadAppConfig, loadAppConfigText, parseStoredText, saveAppConfig } from './storeAccess';
 import { initializeToolStores } from './toolStores';
@@ -107,6 +108,8 @@ export interface SettingsActions {
   setUserId(userId: string): void;
   setAccessToken(token: string): void;
   setAuth(accessToken: string, userId: string): void;
+  /** Address, key and user of a newly bound server, set together. */
+  setConnection(serverUrl: string, accessToken: string, userId: string): void;
   setVideoPlayerType(type: PlayerType): void;
   setAudioPlayerType(type: PlayerType): void;
   setExternalVideoPlayerPath(path: string): void;
@@ -241,8 +244,10 @@ const CHECKS: Record<string, Check> = {
   audioPlayerType: oneOf('internal', 'external'),
   externalVideoPlayerPath: text,
   externalAudioPlayerPath: text,
-  videoPlayerPreset: text,
-  audioPlayerPreset: text,
+  // A preset that is no longer offered loads as Custom; its approved path is a key of its own
+  // and stays.
+  videoPlayerPreset: oneOf(...VIDEO_PLAYER_PRESETS.map((preset) => preset.id)),
+  audioPlayerPreset: oneOf(...AUDIO_PLAYER_PRESETS.map((preset) => preset.id)),
   unpinnedLibraryIds: textList,
   accessToken: text,
 };
@@ -451,6 +456,8 @@ export const useSettingsStore = create<SettingsState>()((set, get) => ({
   setUserId: (userId) => set({ userId }),
   setAccessToken: (accessToken) => set({ accessToken }),
   setAuth: (accessToken, userId) => set({ accessToken, userId }),
+  // One change, so the stores are written once and the player re-resolves a server track once.
+  setConnection: (serverUrl, accessToken, userId) => set({ serverUrl, accessToken, userId }),
   setVideoPlayerType: (videoPlayerType) => set({ videoPlayerType }),
   setAudioPlayerType: (audioPlayerType) => set({ audioPlayerType }),
   setExternalVideoPlayerPath: (externalVideoPlayerPath) => set({ externalVideoPlayerPath }),

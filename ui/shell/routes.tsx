@@ -18,4 +18,7 @@ export const pageRoutes: PageRoute[] = [
   { path: '/onboarding', Page: page(() => import('./Onboarding'), (m) => m.Onboarding) },
   { path: '/worktools/*', Page: page(() => import('../worktools/WorkToolsHome'), (m) => m.WorkToolsHome) },
   { path: '/media/games', Page: page(() => import('../steam/SteamGames'), (m) => m.SteamGames) },
+  { path: '/settings/*', Page: page(() => import('./FeatureSettings'), (m) => m.FeatureSettings) },
+  { path: '/person/:id', Page: page(() => import('../media/PersonDetails'), (m) => m.PersonDetails) },
+  { path: '/media/now-playing', Page: page(() => import('../nowplaying/NowPlaying'), (m) => m.NowPlaying) },
 ];
