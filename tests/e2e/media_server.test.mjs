@@ -58,6 +58,9 @@ test('the Media settings connect to the server across origins, and its person pa
   const { server, lyrics, home } = await startFakes();
   const app = await startOxle({ home });
   try {
+    // The automation build's host hands the page the fake's address, out of the page's reach.
+    const overrides = await app.run(() => [window.__OXLE_TEST_OVERRIDES__, Object.isFrozen(window.__OXLE_TEST_OVERRIDES__)]);
+    assert.deepEqual(overrides, [{ lyricsBase: lyrics.url }, true]);
     await connect(app, server);
 
     // The page's requests are preflighted, and only the standard header is needed.
