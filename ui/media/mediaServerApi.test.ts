@@ -1,5 +1,17 @@
 import { parseMediaBrowserHeader, startFakeMediaServer, type FakeMediaServer } from '../../tests/e2e/fakes/mediaServer.mjs';
-import { checkServerUrl, getCurrentUser, getSystemInfo, getUsers } from './mediaServerApi';
+import {
+  checkServerUrl,
+  getCurrentUser,
+  getSystemInfo,
+  getUsers,
+  getImageUrl,
+  getItems,
+  getUserViews,
+  searchItems,
+  toggleFavorite,
+  type ServerItemPage,
+} from './mediaServerApi';
+import { startTestMediaServer, type TestMediaServer } from './testMediaServer.mjs';
 
 describe('server address check', () => {
   it.each([
@@ -86,5 +98,82 @@ describe('server requests', () => {
     expect(response.status).toBe(status);
     // The program's own requests work with either kind.
     expect((await getSystemInfo(server.url, 'user-key')).ServerName).toBe('Fake Jellyfin');
+  });
+});
+
+describe('requests', () => {
+  let server: TestMediaServer;
+  beforeAll(async () => {
+    server = await startTestMediaServer({ token: 'tok+/=', user: 'u 1' });
+    server.setChildren('lib', [{ Id: 'a', Name: 'Alpha', Type: 'Audio' }]);
+  });
+  afterAll(() => server.close());
+  beforeEach(() => {
+    server.requests.length = 0;
+    server.recover();
+  });
+
+  const last = () => server.requests.at(-1)!;
+
+  it('lists items with the query keys in their order, defaults and options alike', async () => {
+    await getItems(server.url, 'u 1', 'tok+/=', 'lib');
+    expect(last().path).toBe('/Users/u%201/Items');
+    expect(last().query).toEqual([
+      ['ParentId', 'lib'],
+      ['Fields', 'PrimaryImageAspectRatio,DateCreated,Overview,ProductionYear,MediaSources,Name'],
+      ['StartIndex', '0'],
+      ['Limit', '100'],
+      ['SortBy', 'Name'],
+      ['SortOrder', 'Ascending'],
+      ['Recursive', 'true'],
+      ['IncludeItemTypes', 'Movie,Series,Season,Episode,Audio,MusicAlbum,MusicArtist,Video,BoxSet,Folder,CollectionFolder,Photo'],
+    ]);
+
+    const page = await getItems<ServerItemPage>(server.url, 'u 1', 'tok+/=', 'lib', {
+      startIndex: 48,
+      limit: 48,
+      sortOrder: 'Descending',
+      recursive: false,
+      searchTerm: 'al',
+      includeItemTypes: '',
+    });
+    expect(last().query.map(([k]) => k)).toEqual(['ParentId', 'Fields', 'StartIndex', 'Limit', 'SortBy', 'SortOrder', 'SearchTerm']);
+    expect(Object.fromEntries(last().query)).toMatchObject({ StartIndex: '48', Limit: '48', SortOrder: 'Descending', SearchTerm: 'al' });
+    expect(page.TotalRecordCount).toBe(1);
+  });
+
+  it('searches, reads views and marks favourites with the standard header beside the legacy one', async () => {
+    await searchItems(server.url, 'u 1', 'tok+/=', 'beat');
+    expect(last().query).toEqual([
+      ['SearchTerm', 'beat'],
+      ['Fields', 'PrimaryImageAspectRatio,ProductionYear'],
+      ['Limit', '50'],
+      ['Recursive', 'true'],
+      ['IncludeItemTypes', 'Movie,Series,Episode,Audio,Photo'],
+    ]);
+    await getUserViews(server.url, 'u 1', 'tok+/=');
+    expect(last().path).toBe('/Users/u%201/Views');
+    const expected = 'MediaBrowser Client="Oxle", Device="Web", DeviceId="oxle-web-client", Version="0.0.1", Token="tok+/="';
+    expect(last().headers.authorization).toBe(expected);
+    expect(last().headers['x-emby-authorization']).toBe(expected);
+    expect(last().headers['content-type']).toBe('application/json');
+
+    await toggleFavorite(server.url, 'u 1', 'tok+/=', 'id/1', true);
+    expect([last().method, last().path]).toEqual(['POST', '/Users/u%201/FavoriteItems/id%2F1']);
+    await toggleFavorite(server.url, 'u 1', 'tok+/=', 'id/1', false);
+    expect(last().method).toBe('DELETE');
+  });
+
+  it('fails with the status and never with the key', async () => {
+    server.fail(1, 503);
+    const failure = await getUserViews(server.url, 'u 1', 'tok+/=').catch((e: Error) => e.message);
+    expect(failure).toBe('The Media server answered 503.');
+    await expect(getUserViews(server.url, 'u 1', 'wrong')).rejects.toThrow('The Media server answered 401.');
+    await expect(getUserViews('http://media.example.com', 'u 1', 'tok+/=')).rejects.toThrow(/Plain HTTP/);
+  });
+
+  it('builds image addresses from the checked base with the id encoded', () => {
+    expect(getImageUrl('nas.local:8096/', 'a b')).toBe('http://nas.local:8096/Items/a%20b/Images/Primary?maxWidth=800');
+    expect(getImageUrl('https://m.example.com', 'x', 'Backdrop')).toBe('https://m.example.com/Items/x/Images/Backdrop?maxWidth=800');
   });
 });

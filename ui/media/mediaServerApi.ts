@@ -45,10 +45,17 @@ export function serverHeaders(token?: string): Record<string, string> {
   return { 'X-Emby-Authorization': value, Authorization: value, 'Content-Type': 'application/json' };
 }
 
-async function getJson<T>(address: string, token: string): Promise<T> {
-  const response = await fetch(address, { headers: serverHeaders(token) });
+// Request operations are async, so that an address the check refuses arrives as a rejection
+// like every other failure.
+async function request<T>(method: string, address: string, token: string): Promise<T> {
+  const response = await fetch(address, { method, headers: serverHeaders(token) });
   if (!response.ok) throw new Error(`The Media server answered ${response.status}.`);
-  return (await response.json()) as T;
+  const body = await response.text();
+  return (body === '' ? null : JSON.parse(body)) as T;
+}
+
+function getJson<T>(address: string, token: string): Promise<T> {
+  return request<T>('GET', address, token);
 }
 
 const path = (segment: string) => encodeURIComponent(segment);
@@ -57,7 +64,7 @@ export const ITEM_FIELDS =
   'ImageTags,People,ProviderIds,Chapters,MediaSources,Overview,OfficialRating,CommunityRating,RunTimeTicks,ProductionYear,PremiereDate,Genres,UserData,ArtistItems';
 
 /** One item with its details. */
-export function getItem<T = Record<string, unknown>>(server: string, user: string, token: string, itemId: string): Promise<T> {
+export async function getItem<T = Record<string, unknown>>(server: string, user: string, token: string, itemId: string): Promise<T> {
   const base = checkServerUrl(server);
   const query = new URLSearchParams({ Fields: ITEM_FIELDS });
   return getJson<T>(`${base}/Users/${path(user)}/Items/${path(itemId)}?${query}`, token);
@@ -92,4 +99,90 @@ export async function getUsers(server: string, token: string): Promise<ServerUse
 export async function getCurrentUser(server: string, token: string): Promise<ServerUser> {
   const base = checkServerUrl(server);
   return getJson<ServerUser>(`${base}/Users/Me`, token);
+}
+
+// Browsing, search, favourites and images.
+
+/** A page of items as the server answers it. */
+export interface ServerItemPage<T = Record<string, unknown>> {
+  Items?: T[];
+  TotalRecordCount?: number;
+}
+
+export const LIST_FIELDS = 'PrimaryImageAspectRatio,DateCreated,Overview,ProductionYear,MediaSources,Name';
+export const DEFAULT_ITEM_TYPES =
+  'Movie,Series,Season,Episode,Audio,MusicAlbum,MusicArtist,Video,BoxSet,Folder,CollectionFolder,Photo';
+
+export interface GetItemsOptions {
+  startIndex?: number;
+  limit?: number;
+  sortBy?: string;
+  sortOrder?: 'Ascending' | 'Descending';
+  recursive?: boolean;
+  searchTerm?: string;
+  /** Item types joined by commas; the empty text asks for every type. */
+  includeItemTypes?: string;
+}
+
+/** The libraries the user sees at the top. */
+export async function getUserViews<T = ServerItemPage>(server: string, user: string, token: string): Promise<T> {
+  const base = checkServerUrl(server);
+  return getJson<T>(`${base}/Users/${path(user)}/Views`, token);
+}
+
+/** The children of `parentId` (or of the user's root when it is empty). */
+export async function getItems<T = ServerItemPage>(
+  server: string,
+  user: string,
+  token: string,
+  parentId: string,
+  options: GetItemsOptions = {},
+): Promise<T> {
+  const base = checkServerUrl(server);
+  const {
+    startIndex = 0,
+    limit = 100,
+    sortBy = 'Name',
+    sortOrder = 'Ascending',
+    recursive = true,
+    searchTerm,
+    includeItemTypes = DEFAULT_ITEM_TYPES,
+  } = options;
+  const query = new URLSearchParams([
+    ['ParentId', parentId],
+    ['Fields', LIST_FIELDS],
+    ['StartIndex', String(startIndex)],
+    ['Limit', String(limit)],
+    ['SortBy', sortBy],
+    ['SortOrder', sortOrder],
+  ]);
+  if (recursive) query.append('Recursive', 'true');
+  if (searchTerm) query.append('SearchTerm', searchTerm);
+  if (includeItemTypes !== '') query.append('IncludeItemTypes', includeItemTypes);
+  return getJson<T>(`${base}/Users/${path(user)}/Items?${query}`, token);
+}
+
+/** Up to 50 items of the whole library whose names match `term`. */
+export async function searchItems<T = ServerItemPage>(server: string, user: string, token: string, term: string): Promise<T> {
+  const base = checkServerUrl(server);
+  const query = new URLSearchParams([
+    ['SearchTerm', term],
+    ['Fields', 'PrimaryImageAspectRatio,ProductionYear'],
+    ['Limit', '50'],
+    ['Recursive', 'true'],
+    ['IncludeItemTypes', 'Movie,Series,Episode,Audio,Photo'],
+  ]);
+  return getJson<T>(`${base}/Users/${path(user)}/Items?${query}`, token);
+}
+
+/** Marks the item as a favourite of the user, or no longer. */
+export async function toggleFavorite(server: string, user: string, token: string, itemId: string, favourite: boolean): Promise<unknown> {
+  const base = checkServerUrl(server);
+  return request(favourite ? 'POST' : 'DELETE', `${base}/Users/${path(user)}/FavoriteItems/${path(itemId)}`, token);
+}
+
+/** The address of one of the item's images; images load without the header. */
+export function getImageUrl(server: string, itemId: string, type = 'Primary'): string {
+  const base = checkServerUrl(server);
+  return `${base}/Items/${path(itemId)}/Images/${path(type)}?maxWidth=800`;
 }
