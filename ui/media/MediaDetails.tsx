@@ -252,7 +252,7 @@ function DetailsView({ id, item, siblings }: { id: string; item: ServerItem; sib
   };
 
   const artwork = (
-    <button type="button" className={audio ? 'details-artwork square' : 'details-artwork'} aria-label={isCurrent && isPlaying ? 'Pause' : 'Play'} onClick={onArtwork}>
+    <button type="button" className={audio ? 'details-artwork square' : 'details-artwork'} aria-label={`${isCurrent && isPlaying ? 'Pause' : 'Play'} ${name}`} onClick={onArtwork}>
       {primary !== '' && !primaryFailed && isAllowedImage(primary, serverUrl) ? (
         <img src={primary} alt="" draggable={false} onError={() => setPrimaryFailed(true)} />
       ) : (

@@ -2,6 +2,7 @@
 // end lists them, and a player whose operations are recorded.
 import { act, render } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import type { Mock } from 'vitest';
 import { usePlayerStore } from '../player/playerStore';
 import { useVideoOverlayStore } from '../player/videoOverlayStore';
 import { AppLayout } from '../shell/AppLayout';
@@ -60,14 +61,17 @@ export function setUpMediaHost(): MediaHost {
   return media;
 }
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Spy = Mock<(...args: any[]) => void>;
+
 export interface PlayerSpies {
-  setQueue: ReturnType<typeof vi.fn>;
-  setTrack: ReturnType<typeof vi.fn>;
-  appendTrack: ReturnType<typeof vi.fn>;
-  stop: ReturnType<typeof vi.fn>;
-  setIsPlaying: ReturnType<typeof vi.fn>;
-  selectQueueIndex: ReturnType<typeof vi.fn>;
-  removeQueueIndex: ReturnType<typeof vi.fn>;
+  setQueue: Spy;
+  setTrack: Spy;
+  appendTrack: Spy;
+  stop: Spy;
+  setIsPlaying: Spy;
+  selectQueueIndex: Spy;
+  removeQueueIndex: Spy;
 }
 
 /** Replaces the player's operations with recorders. */
