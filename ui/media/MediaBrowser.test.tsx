@@ -410,6 +410,27 @@ describe('the page', () => {
     expect(browseCalls().at(-1)!.descending).toBe(true);
   });
 
+  it('shows a video frame a little way in once it is there, and the icon when the video fails', async () => {
+    media.folders.set('music/', entries('', ['long.mp4', 'short.mkv', 'bad.mp4']));
+    renderMedia('/browse/Music?root=music');
+    await waitFor(() => expect(document.querySelectorAll('video.library-thumb-video')).toHaveLength(3));
+    const video = (title: string) =>
+      screen.getByRole('button', { name: title }).querySelector('video') as HTMLVideoElement | null;
+    expect(video('long.mp4')!.getAttribute('src')).toBe('asset://localhost/home/user/Music/long.mp4');
+
+    for (const [title, duration, seekTo] of [['long.mp4', 600, 5], ['short.mkv', 8, 2]] as const) {
+      const element = video(title)!;
+      Object.defineProperty(element, 'duration', { value: duration });
+      fireEvent.loadedMetadata(element);
+      expect(element.currentTime).toBe(seekTo);
+      expect(element.className).not.toContain('ready');
+      fireEvent.seeked(element);
+      expect(element.className).toContain('ready');
+    }
+    fireEvent.error(video('bad.mp4')!);
+    expect(video('bad.mp4')).toBeNull();
+  });
+
   it('loads covers only for audio rows that became visible', async () => {
     const observed = new Map<Element, IntersectionObserverCallback>();
     class FakeObserver {

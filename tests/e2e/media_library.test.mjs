@@ -1,0 +1,121 @@
+// The media library in the real program: the Music folder of a fresh home is browsed from the
+// Media module, a photo opens in the gallery from the asset protocol, and a generated audio file
+// plays in the built-in player.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { clickButton, root, startOxle, tempHome } from './harness.mjs';
+
+/** A 16-bit stereo sine tone as a WAV file of `seconds` (44.1 kHz: about 10 MiB a minute). */
+function writeTone(file, seconds) {
+  const rate = 44100;
+  const frames = rate * seconds;
+  const data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; i++) {
+    const sample = Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000);
+    data.writeInt16LE(sample, i * 4);
+    data.writeInt16LE(sample, i * 4 + 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVE', 8);
+  header.write('fmt ', 12);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(2, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  writeFileSync(file, Buffer.concat([header, data]));
+}
+
+// Page helpers (run inside the page).
+const openRow = (list, title) => {
+  const button = document.querySelector(`ul[aria-label="${list}"] button.media-row-open[aria-label="${title}"]`);
+  if (!button) return false;
+  button.click();
+  return true;
+};
+const galleryImage = () => {
+  const img = document.querySelector('[role="dialog"][aria-label="Gallery"] .gallery-stage img');
+  return img && img.complete && img.naturalWidth > 0 ? { src: img.getAttribute('src'), width: img.naturalWidth } : null;
+};
+const elapsed = () => Number(document.querySelector('.mini-player-ring-progress')?.getAttribute('data-elapsed') ?? 0);
+
+function musicHome() {
+  const home = tempHome();
+  const music = path.join(home.home, 'Music');
+  mkdirSync(path.join(music, 'Album'), { recursive: true });
+  copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(music, 'Album', 'photo 1.png'));
+  writeTone(path.join(music, 'Album', 'tone.wav'), 40);
+  mkdirSync(path.join(home.home, '.config'), { recursive: true });
+  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
+  return home;
+}
+
+/** From the start page through the module button to the Album folder of Music. */
+async function openAlbum(app) {
+  await app.waitFor(clickButton, { what: 'the module button', timeout: 15000 }, 'Tools. Switch to Media');
+  await app.waitFor(() => location.pathname === '/jellyfin', { what: 'the library' });
+  await app.waitFor(openRow, { what: 'Music in Libraries' }, 'Libraries', 'Music');
+  await app.waitFor(openRow, { what: 'the Album folder' }, 'Music', 'Album');
+  return app.waitFor(
+    () => {
+      const found = [...document.querySelectorAll('ul[aria-label="Album"] .media-row-title')].map((n) => n.textContent);
+      return found.length === 2 && found;
+    },
+    { what: 'the Album listing' },
+  );
+}
+
+test('browse the Music folder and look at a photo in the gallery', async () => {
+  const app = await startOxle({ home: musicHome() });
+  try {
+    assert.deepEqual(await openAlbum(app), ['photo 1.png', 'tone.wav']);
+    await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await app.screenshot('media-library.png');
+
+    // The photo opens in the gallery, loaded through the asset protocol.
+    await app.run(openRow, 'Album', 'photo 1.png');
+    const image = await app.waitFor(galleryImage, { what: 'the photo in the gallery' });
+    assert.match(image.src, /^asset:\/\/localhost\/.*\/Album\/photo%201\.png$/);
+    assert.equal(image.width, 256);
+    assert.equal(await app.run(() => document.querySelector('.gallery-caption')?.textContent), 'photo 1.png (1 / 1)');
+    await app.waitFor(clickButton, { what: 'Close' }, 'Close');
+    assert.equal(await app.run(() => document.querySelector('[aria-label="Gallery"]') === null), true);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('play a generated song of several MiB and see its position advance', async (t) => {
+  const app = await startOxle({ home: musicHome() });
+  try {
+    // Audio reaches the media element only from the host's loopback media server.
+    if (!(await app.run(() => typeof window.__OXLE__.mediaBase === 'string'))) {
+      t.skip('this build has no loopback media server yet');
+      return;
+    }
+    await openAlbum(app);
+    await app.run(openRow, 'Album', 'tone.wav');
+    // On to the queue, where the mini player shows the position.
+    await app.run(() => {
+      history.pushState(null, '', '/media/queue');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await app.waitFor(() => document.querySelector('ol[aria-label="Queue"]')?.textContent.includes('tone.wav'), {
+      what: 'the queue page',
+    });
+    const first = await app.waitFor(() => elapsed() > 0 && elapsed(), { what: 'playback to start', timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 1500));
+    const later = await app.run(elapsed);
+    assert.ok(later > first, `the position advances (${first} then ${later})`);
+  } finally {
+    await app.stop();
+  }
+});
