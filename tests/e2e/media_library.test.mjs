@@ -45,6 +45,7 @@ const galleryImage = () => {
   const img = document.querySelector('[role="dialog"][aria-label="Gallery"] .gallery-stage img');
   return img && img.complete && img.naturalWidth > 0 ? { src: img.getAttribute('src'), width: img.naturalWidth } : null;
 };
+// The mini player's elapsed fraction (current time / duration); 0 until playback moves.
 const elapsed = () => Number(document.querySelector('.mini-player-ring-progress')?.getAttribute('data-elapsed') ?? 0);
 
 function musicHome() {
@@ -93,14 +94,11 @@ test('browse the Music folder and look at a photo in the gallery', async () => {
   }
 });
 
-test('play a generated song of several MiB and see its position advance', async (t) => {
+test('play a generated song of several MiB and see its position advance', async () => {
   const app = await startOxle({ home: musicHome() });
   try {
     // Audio reaches the media element only from the host's loopback media server.
-    if (!(await app.run(() => typeof window.__OXLE__.mediaBase === 'string'))) {
-      t.skip('this build has no loopback media server yet');
-      return;
-    }
+    assert.match(await app.run(() => window.__OXLE__.mediaBase), /^http:\/\/127\.0\.0\.1:\d+\//);
     await openAlbum(app);
     await app.run(openRow, 'Album', 'tone.wav');
     // On to the queue, where the mini player shows the position.
@@ -111,7 +109,7 @@ test('play a generated song of several MiB and see its position advance', async 
     await app.waitFor(() => document.querySelector('ol[aria-label="Queue"]')?.textContent.includes('tone.wav'), {
       what: 'the queue page',
     });
-    const first = await app.waitFor(() => elapsed() > 0 && elapsed(), { what: 'playback to start', timeout: 20000 });
+    const first = await app.waitFor(elapsed, { what: 'playback to start', timeout: 20000 });
     await new Promise((r) => setTimeout(r, 1500));
     const later = await app.run(elapsed);
     assert.ok(later > first, `the position advances (${first} then ${later})`);
