@@ -9,7 +9,7 @@ import { sameMediaServer } from '../player/serverIdentity';
 import { useVideoOverlayStore } from '../player/videoOverlayStore';
 import { ToolEmptyState } from '../worktools/toolShell';
 import { matchSearch, useViewQuery } from '../worktools/viewQuery';
-import { DetailsLyrics } from './DetailsLyricsSlot';
+import { DetailsLyrics } from '../nowplaying/DetailsLyrics';
 import { GalleryViewer, type GalleryPhoto } from './GalleryViewer';
 import { isAllowedImage } from './imageSource';
 import { browseRoute, errorText, isConnected } from './library';
@@ -296,7 +296,7 @@ function DetailsView({ id, item, siblings }: { id: string; item: ServerItem; sib
           <div className="media-alert-text">{notice}</div>
         </div>
       )}
-      {audio ? <AudioBody item={item} name={name} artwork={artwork} actions={actions} /> : <ItemBody item={item} name={name} artwork={artwork} actions={actions} />}
+      {audio ? <AudioBody item={item} name={name} artwork={artwork} actions={actions} isCurrent={isCurrent} /> : <ItemBody item={item} name={name} artwork={artwork} actions={actions} />}
       {gallery && <GalleryViewer items={gallery.photos} startIndex={gallery.index} onClose={() => setGallery(null)} />}
     </div>
   );
@@ -309,7 +309,7 @@ interface BodyProps {
   actions: ReactNode;
 }
 
-function AudioBody({ item, name, artwork, actions }: BodyProps) {
+function AudioBody({ item, name, artwork, actions, isCurrent }: BodyProps & { isCurrent: boolean }) {
   const artist = record(list(item.ArtistItems)[0]);
   const artistId = text(artist.Id);
   const artistName = text(artist.Name) || firstArtist(item);
@@ -327,11 +327,14 @@ function AudioBody({ item, name, artwork, actions }: BodyProps) {
       {actions}
       {/* The lyrics area of the item. */}
       <DetailsLyrics
-        itemId={text(item.Id)}
-        name={name}
-        albumArtist={text(item.AlbumArtist)}
-        album={album}
-        runTimeTicks={count(item.RunTimeTicks)}
+        item={{
+          Id: text(item.Id),
+          Name: name,
+          AlbumArtist: text(item.AlbumArtist),
+          Album: album,
+          RunTimeTicks: count(item.RunTimeTicks),
+        }}
+        isCurrentTrack={isCurrent}
       />
     </div>
   );

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { matchSearch, useViewQuery } from '../worktools/viewQuery';
-import { checkServerUrl, getItem, serverHeaders } from './mediaServerApi';
+import { checkServerUrl, getImageUrl, getItem, serverHeaders } from './mediaServerApi';
 import './PersonDetails.css';
 
 interface ServerPerson {
@@ -42,9 +42,6 @@ export async function getPersonMedia(server: string, user: string, token: string
 }
 
 /** An image of a server item; addresses come only from the configured server's checked base. */
-function serverImage(base: string, itemId: string, type: string): string {
-  return `${base}/Items/${encodeURIComponent(itemId)}/Images/${encodeURIComponent(type)}?maxWidth=800`;
-}
 
 interface CalendarDate {
   year: number;
@@ -132,7 +129,7 @@ function Filmography({ base, items }: { base: string; items: PersonMediaItem[] }
         <li key={item.Id}>
           <button type="button" className="person-film" onClick={() => navigate(`/details/${encodeURIComponent(item.Id)}`)}>
             <span className="person-film-poster">
-              <HiddenOnError className="person-film-image" src={serverImage(base, item.Id, 'Primary')} loading="lazy" />
+              <HiddenOnError className="person-film-image" src={getImageUrl(base, item.Id, 'Primary')} loading="lazy" />
             </span>
             <span className="person-film-name">{item.Name ?? ''}</span>
             {item.ProductionYear !== undefined && <span className="person-film-year">{item.ProductionYear}</span>}
@@ -219,12 +216,12 @@ export function PersonDetails() {
   return (
     <article className="person-details">
       <div className="person-backdrop" aria-hidden>
-        <HiddenOnError className="person-backdrop-image" src={serverImage(base, person.Id, hasBackdrop ? 'Backdrop' : 'Primary')} />
+        <HiddenOnError className="person-backdrop-image" src={getImageUrl(base, person.Id, hasBackdrop ? 'Backdrop' : 'Primary')} />
       </div>
       <div className="person-head">
         <div className="person-poster">
           <User size={40} aria-hidden />
-          <HiddenOnError className="person-poster-image" src={serverImage(base, person.Id, 'Primary')} />
+          <HiddenOnError className="person-poster-image" src={getImageUrl(base, person.Id, 'Primary')} />
         </div>
         <div className="person-head-text">
           <h2 className="person-name">{person.Name ?? ''}</h2>
