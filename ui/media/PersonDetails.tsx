@@ -41,8 +41,6 @@ export async function getPersonMedia(server: string, user: string, token: string
   return Array.isArray(body.Items) ? body.Items.filter((item): item is PersonMediaItem => typeof item?.Id === 'string') : [];
 }
 
-/** An image of a server item; addresses come only from the configured server's checked base. */
-
 interface CalendarDate {
   year: number;
   month: number;
