@@ -152,8 +152,9 @@ test('a server track plays, the next starts when it ends, and each shows its lyr
     await app.waitFor(clickEntry, { what: 'the first track', timeout: 15000 }, 'First Light');
     await app.waitFor(() => location.pathname === '/media/now-playing', { what: 'Now Playing' });
 
+    // Runs in the page, so it names nothing of this file.
     const lyricLines = () => [...document.querySelectorAll('.synced-lyrics .lyric-row')].map((row) => row.textContent.trim());
-    await app.waitFor(() => lyricLines().length === 2, { what: 'the synced lyrics of the first track', timeout: 15000 });
+    await app.waitFor(() => document.querySelectorAll('.synced-lyrics .lyric-row').length === 2, { what: 'the synced lyrics of the first track', timeout: 15000 });
     assert.deepEqual(await app.run(lyricLines), ['Morning comes early', 'Over the hill']);
     await app.waitFor(() => !!document.querySelector('.lyric-row[data-state="active"]'), { what: 'a line sung with playback', timeout: 7000 });
     assert.ok(server.calls('/Audio/t1/stream.mp3').length > 0, 'the stream was asked');
