@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "file_search/commands.h"
 #include "icons/commands.h"
 #include "jira/commands.h"
 #include "media/commands.h"
@@ -8,6 +9,7 @@
 #include "steam_games/commands.h"
 #include "storage/commands.h"
 #include "vault/commands.h"
+#include "window/commands.h"
 
 namespace oxle {
 
@@ -22,6 +24,8 @@ CommandRegistry build_command_registry() {
   register_vault_commands(registry);
   register_jira_commands(registry);
   register_steam_games_commands(registry);
+  register_window_commands(registry);
+  register_file_search_commands(registry);
   return registry;
 }
 

@@ -10,6 +10,7 @@
 #include "app/registry.h"
 #include "host/embedded_files.h"
 #include "host/window_system_gtk.h"
+#include "window/appearance.h"
 #include "window/main_window.h"
 
 namespace oxle {
@@ -53,7 +54,13 @@ host::Outcome disable_webview_browser_controls(host::WebViewController& c) {
 }
 
 host::Outcome setup_app(host::App& app) {
-  // 1. The accent-colour watcher joins here; until then the page reads the accent on focus.
+  // 1. The accent-colour watcher: the desktop's accent changes reach the page as they happen.
+  // Without the desktop's settings the page reads the accent again on focus.
+  if (platform::DesktopSettings* settings = app.services().desktop_settings) {
+    window::watch_accent_changes(*settings, [&app](const window::AccentColors& colors) {
+      app.emit(window::kAccentChangedEvent, window::accent_json(colors));
+    });
+  }
 
   // 2. The main window always exists: the framework created it from the configuration.
   host::Window* window = app.window(config::kMainWindow.label);
@@ -76,8 +83,12 @@ host::Outcome setup_app(host::App& app) {
   if (auto monitor = behaviour.window.current_monitor())
     window::place_main_window(behaviour, *monitor);
 
-  // 5. The window material joins here.
-  (void)window->native_handle();
+  // 5. Translucent until the page applies the user's material; without a native window or a
+  // compositor the window stays solid.
+  if (window->native_handle()) {
+    if (window::WindowAppearance* appearance = app.services().appearance)
+      (void)appearance->apply_acrylic(std::nullopt);
+  }
 
   // 6. Show the window.
   if (auto shown = window->show(); !shown) return shown;

@@ -11,11 +11,15 @@ class AssetApprover;
 class TaskbarOverlay;
 class PromptWindow;
 namespace platform {
+class DesktopSettings;
 class Dialogs;
 class HttpClient;
 class Launcher;
 class UserVerifier;
 }  // namespace platform
+namespace window {
+class WindowAppearance;
+}  // namespace window
 
 // The two window-behaviour flags, read by the window threads without a lock.
 struct WindowFlags {
@@ -37,6 +41,8 @@ struct Services {
   platform::UserVerifier* user_verifier = nullptr;  // the user-consent check (vault unlock)
   PromptWindow* prompt_window = nullptr;  // the main window's side of a system prompt
   platform::HttpClient* http = nullptr;  // outgoing HTTP(S) requests
+  window::WindowAppearance* appearance = nullptr;  // the main window's material and theme
+  platform::DesktopSettings* desktop_settings = nullptr;  // accent colour and colour scheme
 };
 
 }  // namespace oxle

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "host/appearance_gtk.h"
 #include "host/main_thread.h"
 #include "host/taskbar_overlay_gtk.h"
 #include "host/prompt_window_gtk.h"
 #include "platform/http_client.h"
+#include "platform/desktop_settings.h"
 #include "platform/launcher.h"
 
 namespace oxle::host {
@@ -50,6 +52,7 @@ GtkApp::GtkApp(HostConfig config, CommandRegistry registry)
     services_.http = test_http_.get();
   }
 #endif
+  services_.desktop_settings = &platform::system_desktop_settings();
 }
 
 Window* GtkApp::window(std::string_view label) {
@@ -79,6 +82,8 @@ int GtkApp::run(const SetupHook& setup) {
   taskbar_ = make_taskbar_overlay(GTK_WINDOW(window), config_.identifier);
   services_.taskbar = taskbar_.get();
   services_.prompt_window = &main_prompt_window(GTK_WINDOW(window), config_.window.always_on_top);
+  appearance_ = gtk_window_appearance(window, services_.desktop_settings);
+  services_.appearance = appearance_.get();
   if (setup) {
     auto ok = setup(*this);
     if (!ok) return 1;

@@ -23,6 +23,7 @@
 #include "host/dialogs_gtk.h"
 #include "platform/http_client.h"
 #include "host/media_server.h"
+#include "window/appearance.h"
 
 namespace oxle::host {
 
@@ -164,6 +165,7 @@ class GtkApp final : public App, public framework::FrameworkHost {
 #ifdef OXLE_AUTOMATION
   std::unique_ptr<platform::HttpClient> test_http_;
 #endif
+  std::unique_ptr<window::WindowAppearance> appearance_;
   std::atomic<bool> process_plugin_{false}, shell_plugin_{false}, http_plugin_{false};
   std::mutex listeners_mutex_;
   std::map<std::string, int> listeners_;

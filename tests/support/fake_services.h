@@ -14,10 +14,12 @@
 #include "commands/prompt_window.h"
 #include "commands/services.h"
 #include "host/asset_scope.h"
+#include "platform/desktop_settings.h"
 #include "platform/dialogs.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
 #include "platform/user_verifier.h"
+#include "window/appearance.h"
 
 namespace oxle::test {
 
@@ -119,6 +121,56 @@ class FakeHttpClient : public platform::HttpClient {
   std::vector<platform::HttpRequest> requests_;
 };
 
+// The desktop's settings as fixed answers; change call-backs are kept for the test to call.
+class FakeDesktopSettings : public platform::DesktopSettings {
+ public:
+  std::expected<platform::Rgb, platform::SettingFailure> accent =
+      std::unexpected(platform::SettingFailure::Unavailable);
+  std::expected<std::uint32_t, platform::SettingFailure> scheme =
+      std::unexpected(platform::SettingFailure::Unavailable);
+  std::vector<std::function<void(std::optional<platform::Rgb>)>> accent_handlers;
+  std::vector<std::function<void(std::uint32_t)>> scheme_handlers;
+
+  std::expected<platform::Rgb, platform::SettingFailure> accent_color() override { return accent; }
+  std::expected<std::uint32_t, platform::SettingFailure> color_scheme() override { return scheme; }
+  void on_accent_color_changed(std::function<void(std::optional<platform::Rgb>)> h) override {
+    accent_handlers.push_back(std::move(h));
+  }
+  void on_color_scheme_changed(std::function<void(std::uint32_t)> h) override {
+    scheme_handlers.push_back(std::move(h));
+  }
+};
+
+// Records what the window was asked to look like, in order ("theme dark follow", "clear",
+// "acrylic 32,32,32,120", "mica dark"); a set failure text makes that step fail.
+class FakeAppearance : public window::WindowAppearance {
+ public:
+  std::vector<std::string> steps;
+  std::optional<std::string> theme_fails, acrylic_fails, mica_fails;
+
+  window::Outcome set_theme(bool dark, bool follow) override {
+    steps.push_back(std::string("theme ") + (dark ? "dark" : "light") + (follow ? " follow" : ""));
+    return outcome(theme_fails);
+  }
+  void clear_effects() override { steps.push_back("clear"); }
+  window::Outcome apply_acrylic(std::optional<window::Tint> t) override {
+    steps.push_back(t ? "acrylic " + std::to_string(t->red) + "," + std::to_string(t->green) + "," +
+                            std::to_string(t->blue) + "," + std::to_string(t->alpha)
+                      : "acrylic");
+    return outcome(acrylic_fails);
+  }
+  window::Outcome apply_mica(bool dark) override {
+    steps.push_back(std::string("mica ") + (dark ? "dark" : "light"));
+    return outcome(mica_fails);
+  }
+
+ private:
+  static window::Outcome outcome(const std::optional<std::string>& failure) {
+    if (failure) return std::unexpected(*failure);
+    return {};
+  }
+};
+
 // Runs asynchronous commands at once on the calling thread.
 class InlineExecutor : public Executor {
  public:
@@ -135,6 +187,8 @@ struct FakeHost {
   WindowFlags flags;
   FakeUserVerifier verifier;
   FakePromptWindow prompt_window;
+  FakeAppearance appearance;
+  FakeDesktopSettings desktop;
   Services services;
   InlineExecutor executor;
   CommandRegistry registry = build_command_registry();
@@ -147,6 +201,8 @@ struct FakeHost {
     services.user_verifier = &verifier;
     services.prompt_window = &prompt_window;
     services.http = &http;
+    services.appearance = &appearance;
+    services.desktop_settings = &desktop;
   }
 
   // Calls `name` with `args`; an unknown name answers "Command {} not found".
