@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -28,6 +30,7 @@ struct DirCloser {
 struct Folder {
   std::size_t root;      // index into the opened roots
   std::string relative;  // "" for the root itself
+  std::string lower;     // `relative` lower-cased
   int level;
   bool nameable;  // every segment of `relative` can be named by its text
 };
@@ -37,12 +40,15 @@ struct OpenRoot {
   platform::UniqueFd fd;
 };
 
-bool matches(std::string_view relative, const std::vector<std::string>& terms) {
-  const std::string lower = media::unicode_lower(relative);
-  for (const auto& term : terms)
-    if (lower.find(term) == std::string::npos) return false;
-  return true;
+bool contains(std::string_view text, std::string_view term) {
+  return term.size() <= text.size() &&
+         ::memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
 }
+
+// Where a term must be found for an entry of the current folder.
+constexpr char kInFolder = 0;       // found already in the folder's path
+constexpr char kInName = 1;         // not in the folder's path: must be in the entry's name
+constexpr char kSpansSegments = 2;  // holds "/": tested against the whole path
 
 // The entry's type without following a link; DT_UNKNOWN when it cannot be read.
 unsigned char entry_type(int dir_fd, const dirent* entry) {
@@ -56,6 +62,13 @@ unsigned char entry_type(int dir_fd, const dirent* entry) {
 }
 
 }  // namespace
+
+std::chrono::steady_clock::time_point coarse_now() {
+  timespec ts;
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                               std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 std::vector<std::string> query_terms(std::string_view query) {
   std::vector<std::string> terms;
@@ -95,14 +108,36 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
   }
 
   std::deque<Folder> queue;
-  for (std::size_t i = 0; i < open.size(); ++i) queue.push_back({i, {}, 0, true});
+  for (std::size_t i = 0; i < open.size(); ++i) queue.push_back({i, {}, {}, 0, true});
   const auto start = limits.now();
   std::size_t examined = 0;
+  std::string name_lower;  // reused for every entry
+  std::vector<char> folder_terms(terms.size());
+  const auto matches = [&](std::string_view name, const auto& whole_path) {
+    std::string whole;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      if (folder_terms[i] == kInFolder) continue;
+      if (folder_terms[i] == kInName) {
+        if (!contains(name, terms[i])) return false;
+        continue;
+      }
+      if (whole.empty()) whole = whole_path();
+      if (!contains(whole, terms[i])) return false;
+    }
+    return true;
+  };
 
   while (!queue.empty()) {
     Folder folder = std::move(queue.front());
     queue.pop_front();
     const OpenRoot& root = open[folder.root];
+    // Which terms the folder's own path already holds. A term without "/" cannot run across
+    // the separator, so for an entry it is either here or in the entry's name.
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      folder_terms[i] = terms[i].find('/') != std::string::npos ? kSpansSegments
+                        : contains(folder.lower, terms[i])       ? kInFolder
+                                                                 : kInName;
+    }
     const int fd = platform::open_beneath(root.fd.get(), folder.relative,
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) continue;
@@ -125,25 +160,39 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
       const bool is_folder = type == DT_DIR;
       if (!is_folder && type != DT_REG) continue;  // links, unreadable and special files
 
-      std::string relative =
-          folder.relative.empty() ? std::string(name) : folder.relative + "/" + std::string(name);
+      const bool enter = is_folder && folder.level < limits.max_level;
+      if (is_folder && !enter) result.limited = true;
+      if (is_folder ? !enter && !folders_are_hits : !accept(name)) continue;
+
+      // One pass over the name: lower-cased, and whether it can name the entry again.
+      name_lower.resize(name.size());
+      bool ascii = true, backslash = false;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        backslash = backslash || c == '\\';
+        name_lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+      if (!ascii) name_lower = media::unicode_lower(name);
       // On Linux a backslash belongs to the name; a path holding one, or bytes that are not
       // UTF-8, would name something else when given back.
-      const bool nameable = folder.nameable && name.find('\\') == std::string_view::npos &&
-                            storage::is_valid_utf8(name);
-      if (is_folder) {
-        if (folder.level < limits.max_level) {
-          queue.push_back({folder.root, relative, folder.level + 1, nameable});
-        } else {
-          result.limited = true;
-        }
-        if (!folders_are_hits) continue;
-      } else if (!accept(name)) {
-        continue;
-      }
-      if (!nameable || !matches(relative, terms)) continue;
-      result.hits.push_back({root.root->id, root.root->name, std::move(relative),
-                             std::string(name), is_folder});
+      const bool nameable =
+          folder.nameable && !backslash && (ascii || storage::is_valid_utf8(name));
+      const auto relative = [&] {
+        return folder.relative.empty() ? std::string(name)
+                                       : folder.relative + "/" + std::string(name);
+      };
+      // The folder's lower-cased path joined with the name's is the whole path lower-cased:
+      // "/" is neither cased nor case-ignorable, so no letter's form depends on the other side.
+      const auto path_lower = [&] {
+        return folder.relative.empty() ? name_lower : folder.lower + "/" + name_lower;
+      };
+      if (enter)
+        queue.push_back({folder.root, relative(), path_lower(), folder.level + 1, nameable});
+      if (is_folder && !folders_are_hits) continue;
+      if (!nameable || !matches(name_lower, path_lower)) continue;
+      result.hits.push_back({root.root->id, root.root->name, relative(), std::string(name),
+                             is_folder});
     }
   }
   return result;

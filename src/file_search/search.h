@@ -34,13 +34,16 @@ struct SearchResult {
   bool limited = false;         // cut short, or folders left out
 };
 
+// The monotonic clock read cheaply, to a few milliseconds: it is read before every entry.
+std::chrono::steady_clock::time_point coarse_now();
+
 struct Limits {
   std::size_t max_query_bytes = 1024;
   std::size_t max_entries = 20000;
   std::size_t max_hits = 80;
   std::chrono::seconds max_time{2};
   int max_level = 12;  // folders deeper than this below a root are not entered
-  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  std::function<std::chrono::steady_clock::time_point()> now = coarse_now;
 };
 
 // Whether a file (by its name) may be a hit.

@@ -34,7 +34,13 @@ std::optional<MediaKind> media_kind(std::string_view path) {
   }};
   const auto ext = extension_of(file_name_of(path));
   if (!ext || ext->size() > 4) return std::nullopt;
-  const std::string lower = ascii_lower(*ext);
+  // Called for every file of a listing or a search: lower-cased in place, no allocation.
+  char buffer[4];
+  for (std::size_t i = 0; i < ext->size(); ++i) {
+    const char c = (*ext)[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view lower(buffer, ext->size());
   for (const auto& [e, kind] : kExtensions)
     if (e == lower) return kind;
   return std::nullopt;

@@ -63,6 +63,11 @@ TEST_F(FileSearchTest, EveryTermMustMatchTheRelativePathInAnyCase) {
 
   EXPECT_EQ(path_set(search_files({music}, "  ROCK\t", kMedia, true)),
             (std::set<std::string>{"Rock", "Rock/2020 Hits", "Rock/2020 Hits/song.mp3"}));
+  // A term may also run across the separator, or lie partly in the folder and partly in the name.
+  for (const char* query : {"rock/2020 hits/song", "2020 song.MP3", "hits/so"})
+    EXPECT_EQ(paths(search_files({music}, query, kMedia, false)),
+              (std::vector<std::string>{"Rock/2020 Hits/song.mp3"}))
+        << query;
   EXPECT_EQ(paths(search_files({music}, "ärzte ÜBER", kMedia, true)),
             (std::vector<std::string>{"Ärzte/Über.flac"}));
   // The root's own name and path are not part of what is matched.
