@@ -6,7 +6,7 @@ import { startPlayerOwner } from '../player/playerOwner';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { AppLayout, PageLoading } from './AppLayout';
 import { useAutoDismissHold } from './autoDismissHold';
-import { useThemeEffect } from './themeEffect';
+import { useAccentEffect, useThemeEffect } from './themeEffect';
 import { exitAfterFlush } from './exit';
 import { pageRoutes } from './routes';
 import { StartRedirect, UnknownRoute } from './StartRedirect';
@@ -46,8 +46,9 @@ export function AppRoot() {
   }, []);
   useEffect(() => startBadgeSync(), []);
 
-  // 2. The theme effect, which the window material and the accent colour join.
+  // 2. The theme and window-material effect and the accent-colour effect.
   useThemeEffect();
+  useAccentEffect();
 
   // 3. The Pomodoro store and the one-second time-tracker and Pomodoro tick; the vault's locks on
   // blur and after five idle minutes.

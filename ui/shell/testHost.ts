@@ -27,6 +27,10 @@ export function setUpShellHost(path = '/'): ShellHost {
     'plugin:window|start_dragging': () => null,
     // The vault store locks the back end's session at start-up.
     vault_lock: () => null,
+    set_window_material: ({ theme }) => theme === 'dark',
+    get_windows_accent: () => {
+      throw 'The desktop\'s accent colour is unavailable';
+    },
   });
   const storage = installFakeStorage(host);
   return { host, storage };
