@@ -18,6 +18,8 @@ PACKAGES=(
   openssl xvfb openbox x11-utils x11-xserver-utils xdotool imagemagick webkit2gtk-driver gnome-keyring dbus dbus-bin dbus-x11
   # tests: the vault's unlock against a real polkit daemon on a private system bus
   polkitd
+  # tests: a stand-in desktop portal on a private bus, and a compositing manager
+  python3-dbus python3-gi xcompmgr
 )
 
 missing=()

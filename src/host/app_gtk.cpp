@@ -52,7 +52,6 @@ GtkApp::GtkApp(HostConfig config, CommandRegistry registry)
     services_.http = test_http_.get();
   }
 #endif
-  services_.desktop_settings = &platform::system_desktop_settings();
 }
 
 Window* GtkApp::window(std::string_view label) {
@@ -82,6 +81,9 @@ int GtkApp::run(const SetupHook& setup) {
   taskbar_ = make_taskbar_overlay(GTK_WINDOW(window), config_.identifier);
   services_.taskbar = taskbar_.get();
   services_.prompt_window = &main_prompt_window(GTK_WINDOW(window), config_.window.always_on_top);
+  // Only now: the settings client starts a thread that registers GIO types, which must not run
+  // alongside the web view's class set-up (GLib can deadlock there).
+  services_.desktop_settings = &platform::system_desktop_settings();
   appearance_ = gtk_window_appearance(window, services_.desktop_settings);
   services_.appearance = appearance_.get();
   if (setup) {

@@ -6,6 +6,9 @@
 // Older portals (version 1 of the interface) have no ReadOne; their Read wraps the value in a
 // second variant. Both forms are handled.
 #include <gio/gio.h>
+#include <gio/gunixconnection.h>
+#include <gio/gunixcredentialsmessage.h>
+#include <gio/gunixsocketaddress.h>
 
 #include <cmath>
 #include <future>
@@ -72,6 +75,17 @@ class PortalSettings final : public DesktopSettings {
         context_(g_main_context_new()),
         loop_(g_main_loop_new(context_, FALSE)),
         cancellable_(g_cancellable_new()) {
+    // The types the client's thread needs, registered here: GLib can deadlock when one thread
+    // registers a type while another is in the middle of a class set-up that needs it.
+    g_type_ensure(G_TYPE_TASK);
+    g_type_ensure(G_TYPE_DBUS_CONNECTION);
+    g_type_ensure(G_TYPE_DBUS_MESSAGE);
+    g_type_ensure(G_TYPE_SOCKET);
+    g_type_ensure(G_TYPE_UNIX_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_SOCKET_CONNECTION);
+    g_type_ensure(G_TYPE_UNIX_CONNECTION);
+    g_type_ensure(G_TYPE_UNIX_CREDENTIALS_MESSAGE);
+    g_type_ensure(G_TYPE_CREDENTIALS);
     thread_ = std::thread([this] { run(); });
   }
 
