@@ -6,11 +6,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <time.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <time.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -84,8 +84,8 @@ std::vector<std::string> query_terms(std::string_view query) {
       if (!current.empty()) terms.push_back(media::unicode_lower(current));
       current.clear();
     } else {
-      current.append(query.substr(static_cast<std::size_t>(start),
-                                  static_cast<std::size_t>(i - start)));
+      current.append(
+          query.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
   if (!current.empty()) terms.push_back(media::unicode_lower(current));
@@ -135,11 +135,11 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
     // the separator, so for an entry it is either here or in the entry's name.
     for (std::size_t i = 0; i < terms.size(); ++i) {
       folder_terms[i] = terms[i].find('/') != std::string::npos ? kSpansSegments
-                        : contains(folder.lower, terms[i])       ? kInFolder
-                                                                 : kInName;
+                        : contains(folder.lower, terms[i])      ? kInFolder
+                                                                : kInName;
     }
-    const int fd = platform::open_beneath(root.fd.get(), folder.relative,
-                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const int fd =
+        platform::open_beneath(root.fd.get(), folder.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) continue;
     std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
     if (!dir) {
@@ -191,8 +191,8 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
         queue.push_back({folder.root, relative(), path_lower(), folder.level + 1, nameable});
       if (is_folder && !folders_are_hits) continue;
       if (!nameable || !matches(name_lower, path_lower)) continue;
-      result.hits.push_back({root.root->id, root.root->name, relative(), std::string(name),
-                             is_folder});
+      result.hits.push_back(
+          {root.root->id, root.root->name, relative(), std::string(name), is_folder});
     }
   }
   return result;

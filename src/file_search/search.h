@@ -23,7 +23,7 @@ struct SearchRoot {
 struct SearchHit {
   std::string root_id;
   std::string root_name;
-  std::string path;  // relative to the root, "/" between segments
+  std::string path;   // relative to the root, "/" between segments
   std::string title;  // the entry's own name
   bool is_folder = false;
   bool operator==(const SearchHit&) const = default;

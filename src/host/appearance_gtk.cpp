@@ -148,8 +148,8 @@ class GtkAppearance final : public window::WindowAppearance {
 
 }  // namespace
 
-std::unique_ptr<window::WindowAppearance> gtk_window_appearance(GtkWidget* window,
-                                                                 platform::DesktopSettings* settings) {
+std::unique_ptr<window::WindowAppearance> gtk_window_appearance(
+    GtkWidget* window, platform::DesktopSettings* settings) {
   return std::make_unique<GtkAppearance>(window, settings);
 }
 

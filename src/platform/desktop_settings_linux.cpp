@@ -220,12 +220,11 @@ class PortalSettings final : public DesktopSettings {
 
   void send(Call* call) {
     ++in_flight_;
-    g_dbus_connection_call(connection_, kBusName, kObjectPath, kInterface,
-                           call->is_read_one ? "ReadOne" : "Read",
-                           g_variant_new("(ss)", kNamespace, call->key.c_str()),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-                           static_cast<int>(kSettingsCallTimeout.count()), cancellable_,
-                           &PortalSettings::on_reply, call);
+    g_dbus_connection_call(
+        connection_, kBusName, kObjectPath, kInterface, call->is_read_one ? "ReadOne" : "Read",
+        g_variant_new("(ss)", kNamespace, call->key.c_str()), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kSettingsCallTimeout.count()), cancellable_,
+        &PortalSettings::on_reply, call);
   }
 
   static void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
@@ -241,8 +240,9 @@ class PortalSettings final : public DesktopSettings {
       g_variant_unref(reply);
       return;
     }
-    const bool unknown_method = call->is_read_one && !self->stopping_ &&
-                                remote_error_name(error) == "org.freedesktop.DBus.Error.UnknownMethod";
+    const bool unknown_method =
+        call->is_read_one && !self->stopping_ &&
+        remote_error_name(error) == "org.freedesktop.DBus.Error.UnknownMethod";
     const SettingFailure failure = classify(error);
     g_error_free(error);
     if (unknown_method) {

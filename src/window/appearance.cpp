@@ -1,8 +1,8 @@
 #include "window/appearance.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "platform/desktop_settings.h"
 
@@ -39,17 +39,22 @@ std::expected<bool, std::string> set_window_material(std::string_view material_t
   if (!target) return std::unexpected(std::string(kNoWindow));
   WindowAppearance& window = *target;
 
-  const bool dark = *theme == Theme::Dark ||
-                    (*theme == Theme::System && desktop_prefers_dark(settings));
+  const bool dark =
+      *theme == Theme::Dark || (*theme == Theme::System && desktop_prefers_dark(settings));
   if (auto set = window.set_theme(dark, *theme == Theme::System); !set)
     return std::unexpected(set.error());
 
   window.clear_effects();
   Outcome applied;
   switch (*material) {
-    case Material::Mica: applied = window.apply_mica(dark); break;
-    case Material::Acrylic: applied = window.apply_acrylic(dark ? kDarkTint : kLightTint); break;
-    case Material::Solid: break;
+    case Material::Mica:
+      applied = window.apply_mica(dark);
+      break;
+    case Material::Acrylic:
+      applied = window.apply_acrylic(dark ? kDarkTint : kLightTint);
+      break;
+    case Material::Solid:
+      break;
   }
   if (!applied) return std::unexpected(applied.error());
   return dark;

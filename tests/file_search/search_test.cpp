@@ -57,8 +57,8 @@ TEST_F(FileSearchTest, EveryTermMustMatchTheRelativePathInAnyCase) {
   // Terms may match different segments.
   auto result = search_files({music}, "rock 2020", kMedia, false);
   ASSERT_EQ(result.hits.size(), 1u);
-  EXPECT_EQ(result.hits[0], (SearchHit{"id-Music", "Music", "Rock/2020 Hits/song.mp3", "song.mp3",
-                                       false}));
+  EXPECT_EQ(result.hits[0],
+            (SearchHit{"id-Music", "Music", "Rock/2020 Hits/song.mp3", "song.mp3", false}));
   EXPECT_FALSE(result.limited);
 
   EXPECT_EQ(path_set(search_files({music}, "  ROCK\t", kMedia, true)),
@@ -112,9 +112,9 @@ TEST_F(FileSearchTest, DotNamesAndLinksAreNeverFollowedOrFound) {
 
   // A root that is itself a link is taken at its target; a root that does not exist is dropped.
   fs::create_directory_symlink(base / "elsewhere", base / "root-link");
-  auto result = search_files({{"a", "A", (base / "root-link").string()},
-                              {"b", "B", (base / "missing").string()}},
-                             "song", kMedia, true);
+  auto result = search_files(
+      {{"a", "A", (base / "root-link").string()}, {"b", "B", (base / "missing").string()}}, "song",
+      kMedia, true);
   EXPECT_EQ(paths(result), (std::vector<std::string>{"song.mp3"}));
 }
 
@@ -213,12 +213,21 @@ TEST_F(SearchCommandsTest, MediaSearchWalksTheMediaRoots) {
   auto reply = host.call("media_search", {{"query", "live"}});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, (Json{{"hits",
-                           {{{"rootId", "music"}, {"rootName", "Music"}, {"path", "Live"},
-                             {"title", "Live"}, {"isFolder", true}},
-                            {{"rootId", "folder-1"}, {"rootName", "added"}, {"path", "Live.jpg"},
-                             {"title", "Live.jpg"}, {"isFolder", false}},
-                            {{"rootId", "music"}, {"rootName", "Music"}, {"path", "Live/a.mp3"},
-                             {"title", "a.mp3"}, {"isFolder", false}}}},
+                           {{{"rootId", "music"},
+                             {"rootName", "Music"},
+                             {"path", "Live"},
+                             {"title", "Live"},
+                             {"isFolder", true}},
+                            {{"rootId", "folder-1"},
+                             {"rootName", "added"},
+                             {"path", "Live.jpg"},
+                             {"title", "Live.jpg"},
+                             {"isFolder", false}},
+                            {{"rootId", "music"},
+                             {"rootName", "Music"},
+                             {"path", "Live/a.mp3"},
+                             {"title", "a.mp3"},
+                             {"isFolder", false}}}},
                           {"limited", false}}));
 
   test::write_text(config() / "media_roots.json", "{");
@@ -236,8 +245,11 @@ TEST_F(SearchCommandsTest, NotesSearchFindsNoteFilesInTheActiveFolder) {
   auto reply = host.call("notes_search", {{"query", "plan"}});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, (Json{{"hits",
-                           {{{"rootId", ""}, {"rootName", "Notes"}, {"path", "Plans/plan.md"},
-                             {"title", "plan.md"}, {"isFolder", false}}}},
+                           {{{"rootId", ""},
+                             {"rootName", "Notes"},
+                             {"path", "Plans/plan.md"},
+                             {"title", "plan.md"},
+                             {"isFolder", false}}}},
                           {"limited", false}}));
 
   test::write_text(config() / "notes_locations.json", R"({"active":"notes-9","roots":[]})");

@@ -1,12 +1,13 @@
 // The desktop-settings client against a stand-in portal on a private bus: both versions of the
 // interface, change signals, a missing portal, a missing setting and a missing bus.
+#include "platform/desktop_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/desktop_settings.h"
 #include "support/fake_portal.h"
 #include "window/appearance.h"
 

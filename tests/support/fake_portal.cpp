@@ -95,8 +95,8 @@ PrivateBus::~PrivateBus() { end(pid_); }
 
 FakePortal::FakePortal(const PrivateBus& bus, const PortalOptions& options) {
   std::vector<std::string> args{"/usr/bin/python3",
-                                source_dir() + "/tests/support/portal/fake_portal.py",
-                                "--version", std::to_string(options.version)};
+                                source_dir() + "/tests/support/portal/fake_portal.py", "--version",
+                                std::to_string(options.version)};
   if (options.accent) args.insert(args.end(), {"--accent", *options.accent});
   if (options.scheme) args.insert(args.end(), {"--scheme", std::to_string(*options.scheme)});
   pid_ = spawn_piped(args, {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()}, &to_, &from_);

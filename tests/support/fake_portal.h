@@ -23,8 +23,8 @@ class PrivateBus {
 };
 
 struct PortalOptions {
-  int version = 2;                     // 1: Read only (value in two variants); 2: ReadOne too
-  std::optional<std::string> accent;   // "R,G,B"
+  int version = 2;                    // 1: Read only (value in two variants); 2: ReadOne too
+  std::optional<std::string> accent;  // "R,G,B"
   std::optional<int> scheme;
 };
 

@@ -1,10 +1,11 @@
 // The window material and theme command, and the accent colour with its text-colour rule.
+#include "window/appearance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/fake_services.h"
-#include "window/appearance.h"
 
 namespace oxle::window {
 namespace {
@@ -19,14 +20,12 @@ TEST(AccentColour, TextColourFollowsTheContrastRule) {
   };
   for (const Case& c : {
            Case{0x00, 0x78, 0xd4, "#0078d4", "#ffffff"},  // contrast ~4.53: just white
-           Case{0x60, 0xcd, 0xff, "#60cdff", "#000000"},
-           Case{0, 0, 0, "#000000", "#ffffff"},
+           Case{0x60, 0xcd, 0xff, "#60cdff", "#000000"}, Case{0, 0, 0, "#000000", "#ffffff"},
            Case{255, 255, 255, "#ffffff", "#000000"},
            Case{0x76, 0x76, 0x76, "#767676", "#ffffff"},  // ~4.54
            Case{0x77, 0x77, 0x77, "#777777", "#000000"},  // ~4.48
        }) {
-    EXPECT_EQ(accent_colors(c.r, c.g, c.b), (AccentColors{c.color, c.foreground}))
-        << c.color;
+    EXPECT_EQ(accent_colors(c.r, c.g, c.b), (AccentColors{c.color, c.foreground})) << c.color;
   }
 }
 
@@ -78,14 +77,14 @@ TEST(WindowMaterial, NamesAreCheckedBeforeAnythingChanges) {
     const char* theme;
     std::string_view error;
   };
-  for (const Case& c : {Case{"Mica", "dark", kUnknownMaterial}, Case{"", "dark", kUnknownMaterial},
-                        Case{"glass", "Dark", kUnknownMaterial},  // material first
-                        Case{"acrylic", "Dark", kUnknownTheme},
-                        Case{"solid", "auto", kUnknownTheme}}) {
+  for (const Case& c :
+       {Case{"Mica", "dark", kUnknownMaterial}, Case{"", "dark", kUnknownMaterial},
+        Case{"glass", "Dark", kUnknownMaterial},  // material first
+        Case{"acrylic", "Dark", kUnknownTheme}, Case{"solid", "auto", kUnknownTheme}}) {
     test::FakeHost host;
-    EXPECT_EQ(host.call("set_window_material", {{"material", c.material}, {"theme", c.theme}})
-                  .error(),
-              c.error)
+    EXPECT_EQ(
+        host.call("set_window_material", {{"material", c.material}, {"theme", c.theme}}).error(),
+        c.error)
         << c.material << " " << c.theme;
     EXPECT_TRUE(host.appearance.steps.empty());
   }
