@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -38,8 +40,16 @@ pid_t spawn_piped(const std::vector<std::string>& args, const std::vector<std::s
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The given variables replace the inherited ones of the same name (a test may itself run on a
+  // session bus).
   std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& given) {
+      return entry.substr(0, entry.find('=') + 1) == given.substr(0, given.find('=') + 1);
+    });
+    if (!replaced) env_store.emplace_back(entry);
+  }
   for (const auto& e : env) env_store.push_back(e);
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
