@@ -14,8 +14,8 @@ std::expected<SearchResult, std::string> media_search(std::string_view query) {
   std::vector<SearchRoot> roots;
   for (auto& root : *media_roots) roots.push_back({root.id, root.name, root.path});
   return search_files(
-      roots, query, [](std::string_view name) { return media::media_kind(name).has_value(); },
-      true);
+      roots, query,
+      [](std::string_view name) { return media::media_kind_of_name(name).has_value(); }, true);
 }
 
 std::expected<SearchResult, std::string> notes_search(std::string_view query) {

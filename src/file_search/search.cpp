@@ -12,8 +12,8 @@
 #include <unicode/utf8.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "media/text.h"
@@ -40,10 +40,23 @@ struct OpenRoot {
   platform::UniqueFd fd;
 };
 
-bool contains(std::string_view text, std::string_view term) {
-  return term.size() <= text.size() &&
-         ::memmem(text.data(), text.size(), term.data(), term.size()) != nullptr;
-}
+// A term with its search tables built once per search: the name test runs for nearly every
+// entry, and a general substring search would set up its tables on each call.
+class Term {
+ public:
+  explicit Term(std::string text) : text_(std::move(text)), searcher_(text_.begin(), text_.end()) {}
+  Term(const Term&) = delete;  // the searcher points into text_
+  Term& operator=(const Term&) = delete;
+  const std::string& text() const { return text_; }
+  bool in(std::string_view haystack) const {
+    return text_.size() <= haystack.size() &&
+           std::search(haystack.begin(), haystack.end(), searcher_) != haystack.end();
+  }
+
+ private:
+  std::string text_;
+  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+};
 
 // Where a term must be found for an entry of the current folder.
 constexpr char kInFolder = 0;       // found already in the folder's path
@@ -96,7 +109,8 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
                           const AcceptFile& accept, bool folders_are_hits, const Limits& limits) {
   SearchResult result;
   if (query.size() > limits.max_query_bytes) return result;
-  const std::vector<std::string> terms = query_terms(query);
+  std::deque<Term> terms;  // never moved once made
+  for (auto& word : query_terms(query)) terms.emplace_back(std::move(word));
   if (terms.empty()) return result;
 
   std::vector<OpenRoot> open;
@@ -118,11 +132,11 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
     for (std::size_t i = 0; i < terms.size(); ++i) {
       if (folder_terms[i] == kInFolder) continue;
       if (folder_terms[i] == kInName) {
-        if (!contains(name, terms[i])) return false;
+        if (!terms[i].in(name)) return false;
         continue;
       }
       if (whole.empty()) whole = whole_path();
-      if (!contains(whole, terms[i])) return false;
+      if (!terms[i].in(whole)) return false;
     }
     return true;
   };
@@ -134,9 +148,9 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
     // Which terms the folder's own path already holds. A term without "/" cannot run across
     // the separator, so for an entry it is either here or in the entry's name.
     for (std::size_t i = 0; i < terms.size(); ++i) {
-      folder_terms[i] = terms[i].find('/') != std::string::npos ? kSpansSegments
-                        : contains(folder.lower, terms[i])      ? kInFolder
-                                                                : kInName;
+      folder_terms[i] = terms[i].text().find('/') != std::string::npos ? kSpansSegments
+                        : terms[i].in(folder.lower)                    ? kInFolder
+                                                                       : kInName;
     }
     const int fd =
         platform::open_beneath(root.fd.get(), folder.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);

@@ -23,6 +23,8 @@ std::string_view media_kind_text(MediaKind kind);
 // The kind of a file by the extension of its last path component, ASCII case ignored; nothing
 // for an extension outside the media library. Never Folder: only a listing knows directories.
 std::optional<MediaKind> media_kind(std::string_view path);
+// The same for a bare file name.
+std::optional<MediaKind> media_kind_of_name(std::string_view name);
 
 // A file or folder inside an approved root.
 struct ResolvedMediaPath {
