@@ -8,7 +8,7 @@ PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libfmt-dev libbrotli-dev libsodium-dev
-  libsecret-1-dev libcurl4-openssl-dev libtag1-dev libicu-dev libpolkit-gobject-1-dev
+  libsecret-1-dev libcurl4-openssl-dev libtag1-dev libicu-dev libpolkit-gobject-1-dev libarchive-dev
   libgtest-dev libgmock-dev libssl-dev
   nodejs npm
   # run: media playback in the web view; the certificate authorities of HTTPS requests
@@ -20,6 +20,8 @@ PACKAGES=(
   polkitd
   # tests: a stand-in desktop portal on a private bus, and a compositing manager
   python3-dbus python3-gi xcompmgr
+  # tests: update packages signed as releases are
+  minisign
 )
 
 missing=()

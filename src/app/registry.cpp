@@ -8,6 +8,7 @@
 #include "pomodoro_badge/commands.h"
 #include "steam_games/commands.h"
 #include "storage/commands.h"
+#include "updates/commands.h"
 #include "vault/commands.h"
 #include "window/commands.h"
 
@@ -26,6 +27,7 @@ CommandRegistry build_command_registry() {
   register_steam_games_commands(registry);
   register_window_commands(registry);
   register_file_search_commands(registry);
+  register_updates_commands(registry);
   return registry;
 }
 

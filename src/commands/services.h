@@ -10,6 +10,7 @@ namespace oxle {
 class AssetApprover;
 class TaskbarOverlay;
 class PromptWindow;
+class ProcessExit;
 namespace platform {
 class DesktopSettings;
 class Dialogs;
@@ -43,6 +44,7 @@ struct Services {
   platform::HttpClient* http = nullptr;  // outgoing HTTP(S) requests
   window::WindowAppearance* appearance = nullptr;  // the main window's material and theme
   platform::DesktopSettings* desktop_settings = nullptr;  // accent colour and colour scheme
+  ProcessExit* process_exit = nullptr;  // the host's normal exit (an installed update)
 };
 
 }  // namespace oxle
