@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "commands/channel.h"
 #include "app/registry.h"
 #include "commands/command_registry.h"
+#include "commands/process_exit.h"
 #include "commands/prompt_window.h"
 #include "commands/services.h"
 #include "host/asset_scope.h"
@@ -171,6 +173,43 @@ class FakeAppearance : public window::WindowAppearance {
   }
 };
 
+// Records the host's process exits instead of ending the test.
+class FakeProcessExit : public ProcessExit {
+ public:
+  std::vector<int> codes;
+  void exit_process(int code) override { codes.push_back(code); }
+};
+
+// Records what commands send on channels.
+class RecordingChannels : public ChannelSink {
+ public:
+  struct Message {
+    std::uint64_t channel, index;
+    Json payload;
+  };
+  std::vector<Message> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::vector<std::uint64_t> ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+  void channel_message(std::uint64_t id, std::uint64_t index, const Json& payload) override {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({id, index, payload});
+  }
+  void channel_end(std::uint64_t id, std::uint64_t) override {
+    std::lock_guard lock(mutex_);
+    ended_.push_back(id);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::vector<std::uint64_t> ended_;
+};
+
 // Runs asynchronous commands at once on the calling thread.
 class InlineExecutor : public Executor {
  public:
@@ -189,6 +228,8 @@ struct FakeHost {
   FakePromptWindow prompt_window;
   FakeAppearance appearance;
   FakeDesktopSettings desktop;
+  FakeProcessExit process_exit;
+  std::shared_ptr<RecordingChannels> channels = std::make_shared<RecordingChannels>();
   Services services;
   InlineExecutor executor;
   CommandRegistry registry = build_command_registry();
@@ -203,6 +244,7 @@ struct FakeHost {
     services.http = &http;
     services.appearance = &appearance;
     services.desktop_settings = &desktop;
+    services.process_exit = &process_exit;
   }
 
   // Calls `name` with `args`; an unknown name answers "Command {} not found".
