@@ -195,7 +195,9 @@ void TlsServer::answer(int fd) {
     has_type = has_type || same_name(h.name, "Content-Type");
   }
   if (!has_type) out += "Content-Type: application/json\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (!response.no_length)
+    out += "Content-Length: " + std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
+  out += "Connection: close\r\n\r\n";
   out += response.body;
   std::size_t sent = 0;
   while (sent < out.size()) {

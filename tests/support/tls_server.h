@@ -51,6 +51,10 @@ struct CannedResponse {
   std::vector<platform::HttpHeader> headers;
   std::string body;
   bool stall = false;  // take the request and never answer (until the server stops)
+  // The Content-Length sent in place of the body's own (a cut-off answer), or none at all (the
+  // body ends when the connection closes).
+  std::optional<std::size_t> announced_length;
+  bool no_length = false;
 };
 
 class TlsServer {
