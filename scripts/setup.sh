@@ -20,8 +20,10 @@ PACKAGES=(
   polkitd
   # tests: a stand-in desktop portal on a private bus, and a compositing manager
   python3-dbus python3-gi xcompmgr
-  # tests: update packages signed as releases are
-  minisign
+  # packages (CPack): the library scan of the .deb
+  dpkg-dev
+  # tests: update packages signed as releases are, and the checks of the install layouts
+  minisign file desktop-file-utils appstream
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "commands/command_registry.h"
 #include "commands/framework_commands.h"
+#include "update_settings.gen.h"
 
 namespace oxle::config {
 
@@ -20,6 +21,14 @@ bool main_window_may_call(std::string_view command) {
   const auto& names = registry_command_names();
   if (std::find(names.begin(), names.end(), command) != names.end()) return true;
   return framework::is_framework_command(command);
+}
+
+updates::UpdaterSettings updater_settings() {
+  updates::UpdaterSettings settings;
+  settings.endpoint = std::string(kUpdateHost) + std::string(updates::kFeedPath);
+  settings.public_key = std::string(kReleaseKey);
+  settings.target = {"linux", "x86_64", std::string(kVersion)};
+  return settings;
 }
 
 host::HostConfig host_config() {

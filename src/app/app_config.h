@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/app.h"
+#include "updates/feed_updater.h"
 
 namespace oxle::config {
 
@@ -39,6 +40,10 @@ std::string content_security_policy();
 // The permission sets of the main window: every registry command plus the framework's own
 // commands the page may call.
 bool main_window_may_call(std::string_view command);
+
+// The updater settings: the feed on the build's update host for this system and version, and
+// the build's release key.
+updates::UpdaterSettings updater_settings();
 
 // All of the above, for the framework.
 host::HostConfig host_config();

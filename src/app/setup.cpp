@@ -11,6 +11,7 @@
 #include "host/embedded_files.h"
 #include "host/window_system_gtk.h"
 #include "window/appearance.h"
+#include "updates/feed_updater.h"
 #include "window/main_window.h"
 
 namespace oxle {
@@ -93,6 +94,10 @@ host::Outcome setup_app(host::App& app) {
   // 6. Show the window.
   if (auto shown = window->show(); !shown) return shown;
 
+  // Once the window shows, this version has started: a per-user install drops the folders of
+  // the versions before it.
+  updates::after_start(config::updater_settings());
+
   // 7. The monitor-layout watcher runs for the life of the process.
   try {
     std::thread([&behaviour] { window::monitor_layout_watcher(behaviour); }).detach();
@@ -114,6 +119,10 @@ host::Outcome setup_app(host::App& app) {
 }
 
 int run() {
+  // The update state, before anything can ask for it: no release and no package yet.
+  const auto settings = config::updater_settings();
+  updates::set_updates(
+      updates::make_updates(settings, [settings] { return updates::running_copy(settings); }));
   // The compiled configuration is prepared on its own thread with a large stack.
   bool prepared = false;
   CommandRegistry registry;

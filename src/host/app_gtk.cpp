@@ -36,6 +36,7 @@ GtkApp::GtkApp(HostConfig config, CommandRegistry registry)
   services_.launcher = &platform::system_launcher();
   services_.user_verifier = &host_user_verifier();
   services_.http = &platform::system_http_client();
+  services_.process_exit = this;
 #ifdef OXLE_AUTOMATION
   // End-to-end tests point outgoing requests at local servers with a test authority.
   if (const char* ca = std::getenv("OXLE_TEST_CA_FILE"); ca && *ca) {

@@ -16,6 +16,7 @@
 
 #include "commands/framework_commands.h"
 #include "commands/ipc_router.h"
+#include "commands/process_exit.h"
 #include "commands/taskbar_overlay.h"
 #include "commands/thread_pool.h"
 #include "host/app.h"
@@ -103,7 +104,7 @@ class PageSink final : public ChannelSink {
   WebKitWebView* view_ = nullptr;
 };
 
-class GtkApp final : public App, public framework::FrameworkHost {
+class GtkApp final : public App, public framework::FrameworkHost, public ProcessExit {
  public:
   GtkApp(HostConfig config, CommandRegistry registry);
 
@@ -128,6 +129,8 @@ class GtkApp final : public App, public framework::FrameworkHost {
   double scale_factor() override;
   bool has_process_plugin() override { return process_plugin_; }
   void exit(int code) override;
+  // --- ProcessExit (an installed update ends the program as its own exit does)
+  void exit_process(int code) override { exit(code); }
   void restart() override;
   bool has_shell_plugin() override { return shell_plugin_; }
   std::expected<void, std::string> open_address(const std::string& address) override;
