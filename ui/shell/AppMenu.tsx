@@ -1,7 +1,8 @@
-import { Ellipsis, Monitor, Moon, Power, Settings, Sun } from 'lucide-react';
+import { ArrowUpCircle, Ellipsis, Monitor, Moon, Power, Settings, Sun } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
+import { offersUpdate, useUpdateStore } from '../update/updateStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { exitAfterFlush } from './exit';
 import { useHeaderSlots } from './headerSlots';
@@ -25,7 +26,6 @@ function visibleFocusables(panel: HTMLElement): HTMLElement[] {
   );
 }
 
-// The update entry ("Oxle update available") and the button's dot join with the update store.
 export function AppMenu({ menuTitle }: { menuTitle: string }) {
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -37,6 +37,7 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
   const theme = useSettingsStore((s) => s.theme);
   const setTheme = useSettingsStore((s) => s.setTheme);
   const confirmExit = useSettingsStore((s) => s.confirmExit);
+  const updateOffered = useUpdateStore((s) => offersUpdate(s.status));
 
   const toolTarget = slots?.menu ?? null;
 
@@ -104,12 +105,13 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
         ref={buttonRef}
         type="button"
         className="app-menu-button"
-        aria-label="Oxle menu"
+        aria-label={updateOffered ? 'Oxle menu, update available' : 'Oxle menu'}
         aria-expanded={open}
         aria-haspopup="dialog"
         onClick={() => setOpen((was) => !was)}
       >
         <Ellipsis size={18} aria-hidden />
+        {updateOffered && <span className="app-menu-update-dot" aria-hidden />}
       </button>
       {open && (
         <div ref={panelRef} className="app-menu-panel" role="dialog" aria-label="Oxle menu" onKeyDown={onKeyDown}>
@@ -133,6 +135,19 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
             <Settings size={16} aria-hidden />
             <span>Settings</span>
           </button>
+          {updateOffered && (
+            <button
+              type="button"
+              className="app-menu-item"
+              onClick={() => {
+                setOpen(false);
+                useUpdateStore.getState().setOpen(true);
+              }}
+            >
+              <ArrowUpCircle size={16} aria-hidden />
+              <span>Oxle update available</span>
+            </button>
+          )}
           <hr className="app-menu-separator" />
           <div className="app-menu-label">Appearance</div>
           <div className="app-menu-themes" role="group" aria-label="Theme">

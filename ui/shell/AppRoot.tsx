@@ -13,6 +13,7 @@ import { StartRedirect, UnknownRoute } from './StartRedirect';
 import { ViewErrorBoundary } from './ViewErrorBoundary';
 import { startBadgeSync } from '../time/badgeSync';
 import { usePomodoroStore } from '../time/pomodoroStore';
+import { UpdateDialog } from '../update/UpdateDialog';
 import { installVaultLockTriggers } from '../vault/lockTriggers';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import './AppRoot.css';
@@ -91,7 +92,7 @@ export function AppRoot() {
     <BrowserRouter>
       <div className={draggableFooter ? 'app-container draggable-mode' : 'app-container'}>
         <SaveBanner />
-        {/* The update dialog joins here. */}
+        <UpdateDialog />
         <ViewErrorBoundary>
           <Suspense fallback={<PageLoading />}>
             <Routes>
