@@ -156,3 +156,11 @@ test('the per-user install updates itself from the signed feed and restarts into
     rmSync(work, { recursive: true, force: true });
   }
 });
+
+test('the shipped build carries no test release key', () => {
+  const testKey = readFileSync(path.join(build, 'test-release-key/key.pub')).toString('base64');
+  const automation = readFileSync(path.join(build, 'oxle'));
+  const shipped = readFileSync(process.env.OXLE_BIN ?? path.join(root, 'build/default/oxle'));
+  assert.ok(automation.includes(testKey), 'the automation build trusts the test key');
+  assert.equal(shipped.includes(testKey), false);
+});
