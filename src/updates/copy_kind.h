@@ -25,8 +25,8 @@ inline constexpr std::string_view kVersionFile = "version";
 
 // A per-user install that updates itself.
 struct SelfUpdatingInstall {
-  std::filesystem::path root;           // canonical; holds `current` and the version folders
-  std::string running_folder;           // the folder name of the running program
+  std::filesystem::path root;            // canonical; holds `current` and the version folders
+  std::string running_folder;            // the folder name of the running program
   std::filesystem::path stable_program;  // root/current/oxle, the path the desktop entry names
 };
 

@@ -30,25 +30,62 @@ std::string feed_address(std::string_view endpoint, const FeedTarget& target) {
 std::string status_text(long status) {
   std::string_view reason;
   switch (status) {
-    case 200: reason = "OK"; break;
-    case 204: reason = "No Content"; break;
-    case 301: reason = "Moved Permanently"; break;
-    case 302: reason = "Found"; break;
-    case 304: reason = "Not Modified"; break;
-    case 307: reason = "Temporary Redirect"; break;
-    case 308: reason = "Permanent Redirect"; break;
-    case 400: reason = "Bad Request"; break;
-    case 401: reason = "Unauthorized"; break;
-    case 403: reason = "Forbidden"; break;
-    case 404: reason = "Not Found"; break;
-    case 408: reason = "Request Timeout"; break;
-    case 410: reason = "Gone"; break;
-    case 429: reason = "Too Many Requests"; break;
-    case 500: reason = "Internal Server Error"; break;
-    case 502: reason = "Bad Gateway"; break;
-    case 503: reason = "Service Unavailable"; break;
-    case 504: reason = "Gateway Timeout"; break;
-    default: break;
+    case 200:
+      reason = "OK";
+      break;
+    case 204:
+      reason = "No Content";
+      break;
+    case 301:
+      reason = "Moved Permanently";
+      break;
+    case 302:
+      reason = "Found";
+      break;
+    case 304:
+      reason = "Not Modified";
+      break;
+    case 307:
+      reason = "Temporary Redirect";
+      break;
+    case 308:
+      reason = "Permanent Redirect";
+      break;
+    case 400:
+      reason = "Bad Request";
+      break;
+    case 401:
+      reason = "Unauthorized";
+      break;
+    case 403:
+      reason = "Forbidden";
+      break;
+    case 404:
+      reason = "Not Found";
+      break;
+    case 408:
+      reason = "Request Timeout";
+      break;
+    case 410:
+      reason = "Gone";
+      break;
+    case 429:
+      reason = "Too Many Requests";
+      break;
+    case 500:
+      reason = "Internal Server Error";
+      break;
+    case 502:
+      reason = "Bad Gateway";
+      break;
+    case 503:
+      reason = "Service Unavailable";
+      break;
+    case 504:
+      reason = "Gateway Timeout";
+      break;
+    default:
+      break;
   }
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
@@ -129,8 +166,8 @@ std::expected<std::optional<Release>, std::string> read_feed_answer(long status,
   if (url == package->end() || !url->is_string() || signature == package->end() ||
       !signature->is_string())
     return std::unexpected(
-        fmt::format("The update feed offers version {} but no package for {}-{}.",
-                    release_version, target.target, target.arch));
+        fmt::format("The update feed offers version {} but no package for {}-{}.", release_version,
+                    target.target, target.arch));
   const std::string address = url->get<std::string>();
   if (!address.starts_with("https://"))
     return std::unexpected(invalid("the package's address is not an https address"));

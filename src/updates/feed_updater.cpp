@@ -1,8 +1,8 @@
 #include "updates/feed_updater.h"
 
-#include <thread>
-
 #include <fmt/format.h>
+
+#include <thread>
 
 #include "commands/process_exit.h"
 #include "platform/http_client.h"
@@ -33,7 +33,8 @@ class FeedUpdater final : public Updater {
     request.body_too_big = "The update feed's answer is too big.";
     auto answer = services_.http->send(request);
     if (!answer)
-      return std::unexpected(fmt::format("Could not reach the update server: {}", answer.error().message));
+      return std::unexpected(
+          fmt::format("Could not reach the update server: {}", answer.error().message));
     return read_feed_answer(answer->status, answer->body, settings_.target);
   }
 
@@ -50,18 +51,21 @@ class FeedUpdater final : public Updater {
     request.low_speed_time = settings_.low_speed_time;
     request.total_timeout = settings_.download_ceiling;
     request.max_body = settings_.max_package_bytes;
-    request.body_too_big = fmt::format("The update package is larger than {} MiB.",
-                                       settings_.max_package_bytes >> 20);
+    request.body_too_big =
+        fmt::format("The update package is larger than {} MiB.", settings_.max_package_bytes >> 20);
     request.keep_body = false;
-    request.on_chunk = [&](std::string_view chunk, std::uint64_t, std::optional<std::uint64_t> total) {
+    request.on_chunk = [&](std::string_view chunk, std::uint64_t,
+                           std::optional<std::uint64_t> total) {
       package.insert(package.end(), chunk.begin(), chunk.end());
       if (on_chunk) on_chunk(chunk.size(), total);
       return true;
     };
     auto answer = services_.http->send(request);
     if (!answer) {
-      if (answer.error().kind == HttpError::Kind::BodyTooBig) return std::unexpected(answer.error().message);
-      return std::unexpected(fmt::format("The update could not be downloaded: {}", answer.error().message));
+      if (answer.error().kind == HttpError::Kind::BodyTooBig)
+        return std::unexpected(answer.error().message);
+      return std::unexpected(
+          fmt::format("The update could not be downloaded: {}", answer.error().message));
     }
     if (answer->status < 200 || answer->status > 299)
       return std::unexpected(
@@ -79,7 +83,8 @@ class FeedUpdater final : public Updater {
   std::expected<void, std::string> install(const Release& release,
                                            std::span<const std::uint8_t> package) override {
     const CopyCheck copy = copy_();
-    if (copy.kind != CopyKind::SelfUpdating || !copy.install) return std::unexpected(how_updated_text(copy));
+    if (copy.kind != CopyKind::SelfUpdating || !copy.install)
+      return std::unexpected(how_updated_text(copy));
     if (!is_newer(release.version, settings_.target.current_version))
       return std::unexpected(fmt::format("Version {} is not newer than the running version {}.",
                                          release.version, settings_.target.current_version));
@@ -88,7 +93,8 @@ class FeedUpdater final : public Updater {
     if (auto installed = install_package(*copy.install, package, release.version); !installed)
       return installed;
     // The stable path reaches the new version now; the old tree is still whole beside it.
-    if (auto started = services_.launcher->spawn({copy.install->stable_program.string()}); !started) {
+    if (auto started = services_.launcher->spawn({copy.install->stable_program.string()});
+        !started) {
       (void)restore_current(*copy.install);
       return std::unexpected(
           fmt::format("The new version could not be started: {}", started.error()));
@@ -106,12 +112,12 @@ class FeedUpdater final : public Updater {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(const UpdaterSettings& settings,
-                                                                       Services& services,
-                                                                       CopyFn copy) {
+std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(
+    const UpdaterSettings& settings, Services& services, CopyFn copy) {
   auto key = parse_public_key(settings.public_key);
   if (!key) return std::unexpected(key.error());
-  if (!services.http) return std::unexpected(std::string("This window cannot reach the update server."));
+  if (!services.http)
+    return std::unexpected(std::string("This window cannot reach the update server."));
   return std::make_unique<FeedUpdater>(settings, *key, services, std::move(copy));
 }
 

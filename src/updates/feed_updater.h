@@ -37,9 +37,8 @@ using CopyFn = std::function<CopyCheck()>;
 
 // Builds the updater for one operation; fails when the settings cannot work (no or a broken
 // release key) or the host lends no HTTP client.
-std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(const UpdaterSettings& settings,
-                                                                       Services& services,
-                                                                       CopyFn copy);
+std::expected<std::unique_ptr<Updater>, std::string> make_feed_updater(
+    const UpdaterSettings& settings, Services& services, CopyFn copy);
 
 // The update state of the program with these settings: the feed updater, and the refusal text
 // of a copy that does not update itself.

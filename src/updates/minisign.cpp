@@ -94,14 +94,16 @@ std::expected<std::string, std::string> verify_signature(const PublicKey& key,
     return std::unexpected(std::string("The update's signature uses an unknown algorithm."));
   }
   if (!verified)
-    return std::unexpected(std::string("The update's signature does not match the downloaded package."));
+    return std::unexpected(
+        std::string("The update's signature does not match the downloaded package."));
 
   const std::string_view comment = lines[2].substr(kTrusted.size());
   std::vector<std::uint8_t> signed_comment(sig, sig + 64);
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
                                   key.key.data()) != 0)
-    return std::unexpected(std::string("The update's trusted comment does not match its signature."));
+    return std::unexpected(
+        std::string("The update's trusted comment does not match its signature."));
   return std::string(comment);
 }
 

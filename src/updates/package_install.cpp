@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/nofollow.h"
 #include "platform/system_error.h"
@@ -147,8 +146,8 @@ std::expected<void, std::string> unpack_package(std::span<const std::uint8_t> pa
   // The path is rebuilt below the new folder, whose own path is canonical, so refusing links
   // anywhere on the way and ".." costs nothing; owners, ACLs, attributes and flags are never
   // taken from the package.
-  archive_write_disk_set_options(
-      out.a, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM);
+  archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                            ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_PERM);
   if (archive_read_open_memory(in.a, package.data(), package.size()) != ARCHIVE_OK)
     return std::unexpected(unpack_error(archive_text(in.a)));
 
@@ -174,7 +173,8 @@ std::expected<void, std::string> unpack_package(std::span<const std::uint8_t> pa
           unpack_error(fmt::format("the entry \"{}\" is not a plain file or folder", name)));
     if (rest->empty()) {
       if (type != AE_IFDIR)
-        return std::unexpected(unpack_error(fmt::format("the entry \"{}\" is not inside its folder", name)));
+        return std::unexpected(
+            unpack_error(fmt::format("the entry \"{}\" is not inside its folder", name)));
       continue;  // the top folder itself
     }
 
@@ -223,7 +223,8 @@ std::expected<void, std::string> install_package(const SelfUpdatingInstall& inst
                                                  std::span<const std::uint8_t> package,
                                                  std::string_view version) {
   if (!parse_version(version) || std::string_view(version) == install.running_folder)
-    return std::unexpected(fmt::format("The update's version {} cannot be installed here.", version));
+    return std::unexpected(
+        fmt::format("The update's version {} cannot be installed here.", version));
   std::string pattern = (install.root / (std::string(kIncomingPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
     return std::unexpected(fmt::format("Could not make a folder for the update in {}: {}",
@@ -238,7 +239,8 @@ std::expected<void, std::string> install_package(const SelfUpdatingInstall& inst
   if (auto unpacked = unpack_package(package, incoming); !unpacked)
     return discard(unpacked.error());
   if (!is_file(incoming / kProgramName, S_IXUSR) || !is_file(incoming / kSelfUpdateMarker))
-    return discard(std::string("The update package does not hold the Oxle program for this install."));
+    return discard(
+        std::string("The update package does not hold the Oxle program for this install."));
   const auto packaged = read_small_file(incoming / kVersionFile);
   if (!packaged || *packaged != version)
     return discard(fmt::format("The update package holds version {} instead of {}.",
@@ -256,8 +258,8 @@ std::expected<void, std::string> install_package(const SelfUpdatingInstall& inst
   std::error_code ec;
   fs::remove_all(target, ec);
   if (::rename(incoming.c_str(), target.c_str()) != 0)
-    return discard(fmt::format("Could not put the update in place: {}",
-                               platform::last_system_error_text()));
+    return discard(
+        fmt::format("Could not put the update in place: {}", platform::last_system_error_text()));
   if (auto switched = point_current_at(install, folder); !switched) {
     fs::remove_all(target, ec);
     return std::unexpected(fmt::format("Could not switch to the update: {}", switched.error()));

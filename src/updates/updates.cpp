@@ -47,15 +47,16 @@ std::expected<void, std::string> Updates::download(
   auto updater = factory_(services);
   if (!updater) return std::unexpected(updater.error());
   DownloadProgress sent;
-  auto bytes = (*updater)->download(*pending_, [&](std::size_t length, std::optional<std::uint64_t> total) {
-    sent.received += length;
-    sent.total = total;
-    // A message that cannot be delivered is dropped; the download goes on.
-    try {
-      if (progress) progress(sent);
-    } catch (...) {
-    }
-  });
+  auto bytes =
+      (*updater)->download(*pending_, [&](std::size_t length, std::optional<std::uint64_t> total) {
+        sent.received += length;
+        sent.total = total;
+        // A message that cannot be delivered is dropped; the download goes on.
+        try {
+          if (progress) progress(sent);
+        } catch (...) {
+        }
+      });
   if (!bytes) return std::unexpected(bytes.error());
   package_ = std::move(*bytes);
   return {};

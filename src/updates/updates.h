@@ -49,8 +49,8 @@ class Updater {
   // The newer release the feed offers, or nothing.
   virtual std::expected<std::optional<Release>, std::string> check() = 0;
   // The package's bytes, verified against the release's signature.
-  virtual std::expected<std::vector<std::uint8_t>, std::string> download(const Release& release,
-                                                                         const ChunkFn& on_chunk) = 0;
+  virtual std::expected<std::vector<std::uint8_t>, std::string> download(
+      const Release& release, const ChunkFn& on_chunk) = 0;
   // Installs the verified bytes and starts the new version; success means the process is
   // ending. On failure nothing changed.
   virtual std::expected<void, std::string> install(const Release& release,

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path base = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "oxle-fuzz-unpack-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "oxle-fuzz-unpack-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     return std::filesystem::path(std::filesystem::canonical(pattern));
   }();

@@ -27,7 +27,8 @@ std::string unbase64(const std::string& text) {
   std::string out(text.size(), '\0');
   std::size_t length = 0;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+                        text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0)
     throw std::runtime_error("not Base64");
   out.resize(length);
   return out;
@@ -44,7 +45,8 @@ TestSigner::TestSigner() {
   std::string pattern = (fs::temp_directory_path() / "oxle-signer-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  run("minisign -G -W -p '" + (dir_ / "key.pub").string() + "' -s '" + (dir_ / "key.sec").string() + "'");
+  run("minisign -G -W -p '" + (dir_ / "key.pub").string() + "' -s '" + (dir_ / "key.sec").string() +
+      "'");
 }
 
 TestSigner::~TestSigner() {
@@ -54,7 +56,8 @@ TestSigner::~TestSigner() {
 
 std::string TestSigner::public_key_base64() const { return base64(read_text(dir_ / "key.pub")); }
 
-std::string TestSigner::sign(const Bytes& data, const std::string& trusted_comment, bool legacy) const {
+std::string TestSigner::sign(const Bytes& data, const std::string& trusted_comment,
+                             bool legacy) const {
   const fs::path file = dir_ / "package";
   write_text(file, std::string(data.begin(), data.end()));
   fs::remove(dir_ / "package.minisig");
@@ -77,7 +80,9 @@ Bytes tar_gz(const std::vector<TarEntry>& entries) {
     archive_entry_set_pathname(entry, e.path.c_str());
     archive_entry_set_perm(entry, e.mode);
     switch (e.type) {
-      case 'd': archive_entry_set_filetype(entry, AE_IFDIR); break;
+      case 'd':
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        break;
       case 'l':
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_symlink(entry, e.link.c_str());

@@ -20,7 +20,8 @@ class TestSigner {
   // Base64 of the public-key file, as a build carries its release key.
   std::string public_key_base64() const;
   // Base64 of the signature file of `data`, as the feed carries it; `legacy` makes the "Ed" form.
-  std::string sign(const Bytes& data, const std::string& trusted_comment, bool legacy = false) const;
+  std::string sign(const Bytes& data, const std::string& trusted_comment,
+                   bool legacy = false) const;
 
  private:
   std::filesystem::path dir_;
@@ -31,10 +32,10 @@ std::string unbase64(const std::string& text);
 
 struct TarEntry {
   std::string path;
-  std::string content;      // regular files
+  std::string content;  // regular files
   unsigned mode = 0644;
-  char type = 'f';          // 'f' file, 'd' folder, 'l' symbolic link, 'h' hard link
-  std::string link;         // target of 'l' and 'h'
+  char type = 'f';   // 'f' file, 'd' folder, 'l' symbolic link, 'h' hard link
+  std::string link;  // target of 'l' and 'h'
 };
 Bytes tar_gz(const std::vector<TarEntry>& entries);
 

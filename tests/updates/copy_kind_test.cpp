@@ -53,8 +53,9 @@ TEST_F(Copies, EachOtherCopyNamesHowItIsUpdated) {
             "This build of Oxle was made without a release key, so it does not update itself. "
             "Install a released package of Oxle to get updates.");
   EXPECT_EQ(how_updated_text({CopyKind::NotWritable, std::nullopt, "/opt/oxle"}),
-            needs + "Its folder /opt/oxle cannot be written by your user; give your user write "
-                    "access to it, or reinstall Oxle with its install script.");
+            needs +
+                "Its folder /opt/oxle cannot be written by your user; give your user write "
+                "access to it, or reinstall Oxle with its install script.");
 }
 
 }  // namespace

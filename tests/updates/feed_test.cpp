@@ -30,8 +30,10 @@ TEST(FeedAddress, FillsThePlaceholders) {
 }
 
 TEST(FeedAnswer, FindsANewerReleaseWhereverItsPackageStands) {
-  const auto top = read_feed_answer(200, R"({"version":"0.6.0","notes":"Fixes","pub_date":"2025-01-01T00:00:00Z",
-      "url":"https://h/p.tar.gz","signature":"c2ln"})", kTarget);
+  const auto top =
+      read_feed_answer(200, R"({"version":"0.6.0","notes":"Fixes","pub_date":"2025-01-01T00:00:00Z",
+      "url":"https://h/p.tar.gz","signature":"c2ln"})",
+                       kTarget);
   ASSERT_TRUE(top);
   ASSERT_TRUE(*top);
   EXPECT_EQ((*top)->version, "0.6.0");
@@ -45,12 +47,14 @@ TEST(FeedAnswer, FindsANewerReleaseWhereverItsPackageStands) {
       "url":"https://h/top","signature":"top",
       "platforms":{"windows-x86_64":{"url":"https://h/win","signature":"win"},
                    "linux-x86_64":{"url":"https://h/plain","signature":"plain"},
-                   "linux-x86_64-tar":{"url":"https://h/tar","signature":"tar"}}})", kTarget);
+                   "linux-x86_64-tar":{"url":"https://h/tar","signature":"tar"}}})",
+                                          kTarget);
   ASSERT_TRUE(platforms && *platforms);
   EXPECT_EQ((*platforms)->url, "https://h/tar");
   EXPECT_EQ((*platforms)->notes, std::nullopt);
   const auto plain = read_feed_answer(200, R"({"version":"0.6.0",
-      "platforms":{"linux-x86_64":{"url":"https://h/plain","signature":"plain"}}})", kTarget);
+      "platforms":{"linux-x86_64":{"url":"https://h/plain","signature":"plain"}}})",
+                                      kTarget);
   ASSERT_TRUE(plain && *plain);
   EXPECT_EQ((*plain)->signature, "plain");
 }
@@ -75,7 +79,8 @@ TEST(FeedAnswer, NoUpdateAndFailures) {
        "The update feed's answer is not valid: \"v0.6\" is not a version."},
       {200, R"({"version":"0.6.0","notes":7,"url":"https://h/p","signature":"s"})",
        "The update feed's answer is not valid: its notes are not text."},
-      {200, R"({"version":"0.6.0","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"s"}}})",
+      {200,
+       R"({"version":"0.6.0","platforms":{"windows-x86_64":{"url":"https://h/w","signature":"s"}}})",
        "The update feed offers version 0.6.0 but no package for linux-x86_64."},
       {200, R"({"version":"0.6.0","url":"http://h/p","signature":"s"})",
        "The update feed's answer is not valid: the package's address is not an https address."},

@@ -70,8 +70,10 @@ test::TestCertificates* FeedUpdaterTest::certs_ = nullptr;
 test::TestSigner* FeedUpdaterTest::signer_ = nullptr;
 
 TEST_F(FeedUpdaterTest, TheFeedIsAskedForThisSystemAndItsAnswersRead) {
-  const std::string top = R"({"version":"0.6.0","notes":"New","url":")" + kPackageUrl + R"(","signature":"c2ln"})";
-  const std::string nested = R"({"version":"0.7.0","platforms":{"linux-x86_64-tar":)" + feed_entry("c2ln") + "}}";
+  const std::string top =
+      R"({"version":"0.6.0","notes":"New","url":")" + kPackageUrl + R"(","signature":"c2ln"})";
+  const std::string nested =
+      R"({"version":"0.7.0","platforms":{"linux-x86_64-tar":)" + feed_entry("c2ln") + "}}";
   struct Case {
     int status;
     std::string body;
@@ -82,12 +84,16 @@ TEST_F(FeedUpdaterTest, TheFeedIsAskedForThisSystemAndItsAnswersRead) {
       {204, "", std::nullopt, std::nullopt},
       {200, top, "0.6.0", std::nullopt},
       {200, nested, "0.7.0", std::nullopt},
-      {200, R"({"version":"0.4.0","url":")" + kPackageUrl + R"(","signature":"c2ln"})", std::nullopt, std::nullopt},
-      {500, "down", std::nullopt, "The update server answered with status: 500 Internal Server Error"},
+      {200, R"({"version":"0.4.0","url":")" + kPackageUrl + R"(","signature":"c2ln"})",
+       std::nullopt, std::nullopt},
+      {500, "down", std::nullopt,
+       "The update server answered with status: 500 Internal Server Error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    auto updater = updater_for([&](const RawRequest&) { return CannedResponse{c.status, {}, c.body}; });
+    auto updater = updater_for([&](const RawRequest&) {
+      return CannedResponse{c.status, {}, c.body};
+    });
     const auto found = updater->check();
     if (c.error) {
       EXPECT_EQ(found, std::unexpected(*c.error));
@@ -104,9 +110,12 @@ TEST_F(FeedUpdaterTest, TheFeedIsAskedForThisSystemAndItsAnswersRead) {
 
 TEST_F(FeedUpdaterTest, AnAnswerThatIsTooBigOrAServerThatIsNotTrustedFails) {
   settings.max_feed_bytes = 100;
-  auto updater = updater_for([](const RawRequest&) { return CannedResponse{200, {}, std::string(1000, ' ')}; });
+  auto updater = updater_for([](const RawRequest&) {
+    return CannedResponse{200, {}, std::string(1000, ' ')};
+  });
   EXPECT_EQ(updater->check(),
-            std::unexpected(std::string("Could not reach the update server: The update feed's answer is too big.")));
+            std::unexpected(std::string(
+                "Could not reach the update server: The update feed's answer is too big.")));
 
   // The system's authorities do not know the test authority.
   host.services.http = &platform::system_http_client();
@@ -114,18 +123,21 @@ TEST_F(FeedUpdaterTest, AnAnswerThatIsTooBigOrAServerThatIsNotTrustedFails) {
   auto untrusted = make_feed_updater(settings, host.services, [this] { return classify(); });
   const auto refused = (*untrusted)->check();
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Could not reach the update server: ")) << refused.error();
+  EXPECT_TRUE(refused.error().starts_with("Could not reach the update server: "))
+      << refused.error();
 }
 
 TEST_F(FeedUpdaterTest, BuildsWithoutAUsableReleaseKeyHaveNoUpdater) {
   for (const std::string key : {"", "bm90IGEga2V5"}) {
     settings.public_key = key;
     EXPECT_EQ(make_feed_updater(settings, host.services, [this] { return classify(); }),
-              std::unexpected(std::string("The release key of this build is not a valid minisign public key.")));
+              std::unexpected(std::string(
+                  "The release key of this build is not a valid minisign public key.")));
   }
   // And the copy itself says so, whatever its layout.
   settings.public_key = "";
-  const auto updates = make_updates(settings, [this] { return classify(settings.public_key.size() > 0); });
+  const auto updates =
+      make_updates(settings, [this] { return classify(settings.public_key.size() > 0); });
   EXPECT_FALSE(updates->supported());
   EXPECT_EQ(updates->check(host.services).error(), how_updated_text({CopyKind::NoReleaseKey}));
 }
@@ -145,9 +157,9 @@ TEST_F(FeedUpdaterTest, DownloadsReportEveryChunkAndVerifyWhatArrived) {
       return r;
     });
     std::vector<std::pair<std::size_t, std::optional<std::uint64_t>>> chunks;
-    const auto bytes = updater->download(release, [&](std::size_t n, std::optional<std::uint64_t> total) {
-      chunks.emplace_back(n, total);
-    });
+    const auto bytes = updater->download(
+        release,
+        [&](std::size_t n, std::optional<std::uint64_t> total) { chunks.emplace_back(n, total); });
     ASSERT_TRUE(bytes) << bytes.error();
     EXPECT_EQ(*bytes, package);
     EXPECT_GT(chunks.size(), 2u);
@@ -173,21 +185,33 @@ TEST_F(FeedUpdaterTest, DownloadFailures) {
   CannedResponse truncated{200, {}, body.substr(0, body.size() / 2)};
   truncated.announced_length = body.size();
   const std::vector<Case> cases = {
-      {"not found", {404, {}, "missing"}, sign(package), "Download request failed with status: 404 Not Found"},
+      {"not found",
+       {404, {}, "missing"},
+       sign(package),
+       "Download request failed with status: 404 Not Found"},
       {"cut off", truncated, sign(package), "The update could not be downloaded: "},
-      {"no version in the signed comment", {200, {}, body}, signer_->sign(package, "timestamp:1\tfile:oxle.tar.gz"),
+      {"no version in the signed comment",
+       {200, {}, body},
+       signer_->sign(package, "timestamp:1\tfile:oxle.tar.gz"),
        "The update's signature does not name version 0.6.0."},
-      {"another version in the signed comment", {200, {}, body}, sign(package, "0.6.1"),
+      {"another version in the signed comment",
+       {200, {}, body},
+       sign(package, "0.6.1"),
        "The update's signature does not name version 0.6.0."},
-      {"signed other bytes", {200, {}, body + "x"}, sign(package),
+      {"signed other bytes",
+       {200, {}, body + "x"},
+       sign(package),
        "The update's signature does not match the downloaded package."},
-      {"redirected to plain http", {302, {{"Location", "http://updates.oxle.test/p"}}, ""}, sign(package),
+      {"redirected to plain http",
+       {302, {{"Location", "http://updates.oxle.test/p"}}, ""},
+       sign(package),
        "The update could not be downloaded: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto updater = updater_for([&](const RawRequest&) { return c.response; });
-    const auto bytes = updater->download(Release{"0.6.0", std::nullopt, kPackageUrl, c.signature}, nullptr);
+    const auto bytes =
+        updater->download(Release{"0.6.0", std::nullopt, kPackageUrl, c.signature}, nullptr);
     ASSERT_FALSE(bytes);
     EXPECT_TRUE(bytes.error().starts_with(c.error)) << bytes.error();
   }
@@ -201,7 +225,8 @@ TEST_F(FeedUpdaterTest, RedirectsAreFollowedUpToFive) {
     auto updater = updater_for([&](const RawRequest& r) {
       const int at = r.target == "/packages/oxle-0.6.0.tar.gz" ? 0 : std::stoi(r.target.substr(5));
       if (at < hops)
-        return CannedResponse{302, {{"Location", "https://updates.oxle.test/hop/" + std::to_string(at + 1)}}, ""};
+        return CannedResponse{
+            302, {{"Location", "https://updates.oxle.test/hop/" + std::to_string(at + 1)}}, ""};
       return CannedResponse{200, {}, std::string(package.begin(), package.end())};
     });
     const auto bytes = updater->download(release, nullptr);
@@ -250,14 +275,16 @@ TEST_F(FeedUpdaterTest, AnInstallThatCannotProceedLeavesTheRunningVersionCurrent
 
   host.launcher.fail_with = "Permission denied (os error 13)";
   EXPECT_EQ(updater->install(Release{"0.6.0", std::nullopt, kPackageUrl, ""}, package),
-            std::unexpected(std::string("The new version could not be started: Permission denied (os error 13)")));
+            std::unexpected(std::string(
+                "The new version could not be started: Permission denied (os error 13)")));
   EXPECT_EQ(current_target(), "0.5.0");
   EXPECT_TRUE(host.process_exit.codes.empty());
   host.launcher.fail_with.reset();
 
-  EXPECT_EQ(updater->install(Release{"0.5.0", std::nullopt, kPackageUrl, ""},
-                             test::tar_gz(test::program_entries("0.5.0"))),
-            std::unexpected(std::string("Version 0.5.0 is not newer than the running version 0.5.0.")));
+  EXPECT_EQ(
+      updater->install(Release{"0.5.0", std::nullopt, kPackageUrl, ""},
+                       test::tar_gz(test::program_entries("0.5.0"))),
+      std::unexpected(std::string("Version 0.5.0 is not newer than the running version 0.5.0.")));
   std::filesystem::remove(running / "Oxle.self-update");
   EXPECT_EQ(updater->install(Release{"0.6.0", std::nullopt, kPackageUrl, ""}, package),
             std::unexpected(how_updated_text({CopyKind::Other})));

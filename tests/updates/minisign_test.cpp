@@ -49,8 +49,9 @@ std::function<std::string(std::string)> flip_byte(std::size_t offset) {
 TEST_F(Minisign, BothAlgorithmsVerifyAndGiveTheTrustedComment) {
   for (bool legacy : {false, true}) {
     const auto signature = signer->sign(data, "version:0.6.0 file:oxle.tar.gz", legacy);
-    EXPECT_EQ(unbase64(unbase64(signature).substr(unbase64(signature).find('\n') + 1, 4)).substr(0, 2),
-              legacy ? "Ed" : "ED");
+    EXPECT_EQ(
+        unbase64(unbase64(signature).substr(unbase64(signature).find('\n') + 1, 4)).substr(0, 2),
+        legacy ? "Ed" : "ED");
     EXPECT_EQ(verify_signature(key(), signature, data), "version:0.6.0 file:oxle.tar.gz");
   }
 }
@@ -68,32 +69,37 @@ TEST_F(Minisign, EveryBrokenRuleIsRefused) {
     const std::vector<Case> cases = {
         {"another key id", with_line(good, 1, flip_byte(2)),
          "The update is signed with another key than the release key of this build."},
-        {"unknown algorithm", with_line(good, 1, [](std::string l) {
-           std::string raw = unbase64(l);
-           raw[1] = 'X';
-           return base64(raw);
-         }),
+        {"unknown algorithm",
+         with_line(good, 1,
+                   [](std::string l) {
+                     std::string raw = unbase64(l);
+                     raw[1] = 'X';
+                     return base64(raw);
+                   }),
          "The update's signature uses an unknown algorithm."},
-        {"the other algorithm's name", with_line(good, 1, [&](std::string l) {
-           std::string raw = unbase64(l);
-           raw[1] = legacy ? 'D' : 'd';
-           return base64(raw);
-         }),
+        {"the other algorithm's name",
+         with_line(good, 1,
+                   [&](std::string l) {
+                     std::string raw = unbase64(l);
+                     raw[1] = legacy ? 'D' : 'd';
+                     return base64(raw);
+                   }),
          mismatch},
         {"a flipped signature byte", with_line(good, 1, flip_byte(40)), mismatch},
-        {"a flipped trusted comment", with_line(good, 2, [](std::string l) { return l + "1"; }), comment},
+        {"a flipped trusted comment", with_line(good, 2, [](std::string l) { return l + "1"; }),
+         comment},
         {"a flipped global signature byte", with_line(good, 3, flip_byte(7)), comment},
-        {"a short signature line", with_line(good, 1, [](std::string l) {
-           return base64(unbase64(l).substr(0, 73));
-         }),
+        {"a short signature line",
+         with_line(good, 1, [](std::string l) { return base64(unbase64(l).substr(0, 73)); }), bad},
+        {"a long global signature",
+         with_line(good, 3, [](std::string l) { return base64(unbase64(l) + "x"); }), bad},
+        {"no trusted comment prefix", with_line(good, 2, [](std::string l) { return l.substr(1); }),
          bad},
-        {"a long global signature", with_line(good, 3, [](std::string l) {
-           return base64(unbase64(l) + "x");
-         }),
-         bad},
-        {"no trusted comment prefix", with_line(good, 2, [](std::string l) { return l.substr(1); }), bad},
         {"not Base64", "not base64!", bad},
-        {"three lines", base64(unbase64(good).substr(0, unbase64(good).rfind('\n', unbase64(good).size() - 2) + 1)), bad},
+        {"three lines",
+         base64(
+             unbase64(good).substr(0, unbase64(good).rfind('\n', unbase64(good).size() - 2) + 1)),
+         bad},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -123,7 +129,8 @@ TEST_F(Minisign, PublicKeysMustHaveTheExactShape) {
   // Another key pair's key verifies nothing of this one.
   test::TestSigner other;
   const auto signature = signer->sign(data, "version:0.6.0");
-  EXPECT_FALSE(verify_signature(parse_public_key(other.public_key_base64()).value(), signature, data));
+  EXPECT_FALSE(
+      verify_signature(parse_public_key(other.public_key_base64()).value(), signature, data));
 }
 
 }  // namespace

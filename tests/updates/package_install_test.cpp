@@ -55,13 +55,18 @@ TEST_F(Unpack, RefusesEntriesThatAreNotPlainOrLeaveTheFolder) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"dot-dot", {"oxle/../../escaped", "x"}, "the entry \"oxle/../../escaped\" leaves its folder"},
+      {"dot-dot",
+       {"oxle/../../escaped", "x"},
+       "the entry \"oxle/../../escaped\" leaves its folder"},
       {"absolute", {outside, "x"}, "the entry \"" + outside + "\" is an absolute path"},
-      {"link out", {"oxle/share/link", "", 0777, 'l', outside},
+      {"link out",
+       {"oxle/share/link", "", 0777, 'l', outside},
        "the entry \"oxle/share/link\" is not a plain file or folder"},
-      {"relative link", {"oxle/share/up", "", 0777, 'l', "../.."},
+      {"relative link",
+       {"oxle/share/up", "", 0777, 'l', "../.."},
        "the entry \"oxle/share/up\" is not a plain file or folder"},
-      {"hard link", {"oxle/share/hard", "", 0644, 'h', "oxle/version"},
+      {"hard link",
+       {"oxle/share/hard", "", 0644, 'h', "oxle/version"},
        "the entry \"oxle/share/hard\" is not a plain file or folder"},
       {"second top folder", {"other/file", "x"}, "its entries do not share one top folder"},
   };
@@ -79,17 +84,18 @@ TEST_F(Unpack, RefusesEntriesThatAreNotPlainOrLeaveTheFolder) {
 
   const fs::path dir = target();
   EXPECT_EQ(unpack_package(tar_gz({{"loose-file", "x"}}), dir),
-            std::unexpected(std::string(
-                "The update package could not be unpacked: the entry \"loose-file\" is not inside its folder")));
+            std::unexpected(std::string("The update package could not be unpacked: the entry "
+                                        "\"loose-file\" is not inside its folder")));
   const auto garbage = test::to_bytes("this is not a gzip tar");
   EXPECT_FALSE(unpack_package(garbage, dir));
   auto cut = tar_gz(program_entries("0.6.0"));
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(unpack_package(cut, dir));
   UnpackLimits small{.max_bytes = 10};
-  EXPECT_EQ(unpack_package(tar_gz(program_entries("0.6.0")), dir, small),
-            std::unexpected(std::string(
-                "The update package could not be unpacked: it unpacks to more than the size allowed")));
+  EXPECT_EQ(
+      unpack_package(tar_gz(program_entries("0.6.0")), dir, small),
+      std::unexpected(std::string(
+          "The update package could not be unpacked: it unpacks to more than the size allowed")));
 }
 
 using Install = test::InstallTest;
@@ -137,14 +143,16 @@ TEST_F(Install, AFailureLeavesTheOldInstallWhole) {
       {"another version inside", tar_gz(program_entries("0.7.0")), "0.6.0",
        "The update package holds version 0.7.0 instead of 0.6.0."},
       {"a link", tar_gz(link), "0.6.0",
-       "The update package could not be unpacked: the entry \"oxle/share/link\" is not a plain file or folder"},
+       "The update package could not be unpacked: the entry \"oxle/share/link\" is not a plain "
+       "file or folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(install_package(install(), c.package, c.version)), c.error);
     EXPECT_EQ(current_target(), "0.5.0");
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"0.5.0", "current"}));
   }

@@ -32,7 +32,8 @@ class ScriptedUpdater : public Updater {
     if (s_.during) s_.during();
     return s_.download;
   }
-  std::expected<void, std::string> install(const Release&, std::span<const std::uint8_t> bytes) override {
+  std::expected<void, std::string> install(const Release&,
+                                           std::span<const std::uint8_t> bytes) override {
     if (s_.install) s_.installed.emplace_back(bytes.begin(), bytes.end());
     return s_.install;
   }
@@ -108,8 +109,10 @@ TEST_F(UpdatesTest, FailuresKeepWhatWasThereAndAFreshCheckDropsThePackage) {
   script.build_error = "no updater";
   EXPECT_EQ(updates.check(host.services), std::unexpected(std::string("no updater")));
   script.build_error.reset();
-  script.download = std::unexpected(std::string("The update's signature does not match the downloaded package."));
-  EXPECT_EQ(download("0.6.0"), failure("The update's signature does not match the downloaded package."));
+  script.download =
+      std::unexpected(std::string("The update's signature does not match the downloaded package."));
+  EXPECT_EQ(download("0.6.0"),
+            failure("The update's signature does not match the downloaded package."));
   // A failed install keeps both, so it can be tried again.
   script.install = std::unexpected(std::string("disk full"));
   EXPECT_EQ(install("0.6.0"), failure("disk full"));
@@ -170,7 +173,8 @@ TEST_F(UpdatesTest, CommandsDecodeTheirArgumentsAndSendProgressOnTheChannel) {
   EXPECT_EQ(host.call("oxle_updates_supported"), Json(true));
   EXPECT_EQ(host.call("check_oxle_update"), Json::parse(R"({"version":"0.6.0","notes":"Notes"})"));
   EXPECT_EQ(host.call("download_oxle_update", {{"version", "0.6.0"}}),
-            fail("invalid args `onProgress` for command `download_oxle_update`: command download_oxle_update missing required key onProgress"));
+            fail("invalid args `onProgress` for command `download_oxle_update`: command "
+                 "download_oxle_update missing required key onProgress"));
   script.chunks = {{5, std::nullopt}, {7, std::nullopt}};
   EXPECT_EQ(host.call("download_oxle_update",
                       Json::parse(R"({"version":"0.6.0","onProgress":{"__oxleChannel":4}})")),
@@ -182,7 +186,8 @@ TEST_F(UpdatesTest, CommandsDecodeTheirArgumentsAndSendProgressOnTheChannel) {
   EXPECT_EQ(messages[1].index, 1u);
   EXPECT_EQ(host.channels->ended(), std::vector<std::uint64_t>{4});
   EXPECT_EQ(host.call("install_oxle_update", {{"version", 6}}),
-            fail("invalid args `version` for command `install_oxle_update`: invalid type: integer `6`, expected a string"));
+            fail("invalid args `version` for command `install_oxle_update`: invalid type: integer "
+                 "`6`, expected a string"));
   EXPECT_EQ(host.call("install_oxle_update", {{"version", "0.6.0"}}), Json(nullptr));
   set_updates(nullptr);
 }
