@@ -88,7 +88,8 @@ test('browse the Music folder and look at a photo in the gallery', async () => {
     assert.equal(image.width, 256);
     assert.equal(await app.run(() => document.querySelector('.gallery-caption')?.textContent), 'photo 1.png (1 / 1)');
     await app.waitFor(clickButton, { what: 'Close' }, 'Close');
-    assert.equal(await app.run(() => document.querySelector('[aria-label="Gallery"]') === null), true);
+    // The gallery leaves with its exit animation.
+    await app.waitFor(() => document.querySelector('[aria-label="Gallery"]') === null, { what: 'the gallery to close' });
   } finally {
     await app.stop();
   }

@@ -45,7 +45,7 @@ test('a short local video plays in the overlay', async () => {
     assert.equal(shown.error, null);
     assert.ok(started > 0);
     await app.waitFor(clickButton, { what: 'Close Player' }, 'Close Player');
-    assert.equal(await app.run(() => document.querySelector('[aria-label="Video player"]') === null), true);
+    await app.waitFor(() => document.querySelector('[aria-label="Video player"]') === null, { what: 'the overlay to close' });
   } finally {
     await app.stop();
   }
