@@ -221,8 +221,12 @@ export function geometry(id) {
 
 /** Clicks the enabled button with this label or text; false when there is none yet. */
 export const clickButton = (label) => {
+  // Only a button a user could click: enabled and shown (not inside a closed dialog).
   const button = [...document.querySelectorAll('button')].find(
-    (b) => !b.disabled && (b.getAttribute('aria-label') === label || b.textContent.trim() === label),
+    (b) =>
+      !b.disabled &&
+      b.getClientRects().length > 0 &&
+      (b.getAttribute('aria-label') === label || b.textContent.trim() === label),
   );
   if (!button) return false;
   button.click();
