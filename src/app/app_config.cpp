@@ -37,7 +37,8 @@ host::HostConfig host_config() {
                           .version = kVersion,
                           .window = kMainWindow,
                           .content_security_policy = content_security_policy(),
-                          .may_call = main_window_may_call};
+                          .may_call = main_window_may_call,
+                          .http_scope = kHttpScopeDomain};
 }
 
 }  // namespace oxle::config

@@ -34,6 +34,11 @@ inline constexpr host::WindowSettings kMainWindow{
     .devtools = false,
 };
 
+// The BambooHR host domain: the page's scoped HTTP plug-in reaches https addresses of it and its
+// subdomains only (the teams tool's API host and photo hosts). The page's teams tool names the
+// same domain.
+inline constexpr std::string_view kHttpScopeDomain = "bamboohr.com";
+
 // The content security policy sent with every page response.
 std::string content_security_policy();
 

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "commands/http_fetch.h"
 
 namespace oxle::framework {
 namespace {
@@ -70,6 +73,30 @@ Reply run(std::string_view name, const Args& args, FrameworkHost& host) {
   return fail(fmt::format("Command {} not found", name));
 }
 
+// Decodes a fetch on the request thread and sends it from the blocking pool.
+bool start_fetch(std::string_view name, const Json& args, FrameworkHost& host,
+                 const Responder& respond) {
+  if (!host.has_http_plugin()) return false;
+  std::optional<FetchRequest> request;
+  Reply decoded = guarded(name, [&]() -> Reply {
+    Args decoded_args{std::string(name), args};
+    auto checked = decode_fetch(decoded_args, host.http_scope());
+    if (!checked) return fail(checked.error());
+    request = std::move(*checked);
+    return Json(nullptr);
+  });
+  platform::HttpClient* http = host.http_client();
+  if (decoded && !http) decoded = fail(std::string(kFetchFailed));
+  if (!decoded) {
+    respond(std::move(decoded));
+    return true;
+  }
+  host.run_blocking([command = std::string(name), http, request = std::move(*request), respond] {
+    respond(guarded(command, [&] { return run_fetch(*http, request); }));
+  });
+  return true;
+}
+
 }  // namespace
 
 bool is_framework_command(std::string_view name) {
@@ -79,7 +106,7 @@ bool is_framework_command(std::string_view name) {
       cmd::kAppIdentifier,     cmd::kWindowDestroy,  cmd::kWindowStartDragging,
       cmd::kWindowMinimize,    cmd::kWindowIsFocused, cmd::kWindowIsMinimized,
       cmd::kWindowScaleFactor, cmd::kProcessExit,    cmd::kProcessRestart,
-      cmd::kShellOpen,
+      cmd::kShellOpen,         cmd::kHttpFetch,
   };
   for (auto n : kNames)
     if (n == name) return true;
@@ -97,6 +124,7 @@ bool run_framework_command(std::string_view name, const Json& args, FrameworkHos
   if ((name == cmd::kProcessExit || name == cmd::kProcessRestart) && !host.has_process_plugin())
     return false;
   if (name == cmd::kShellOpen && !host.has_shell_plugin()) return false;
+  if (name == cmd::kHttpFetch) return start_fetch(name, args, host, respond);
   respond(guarded(name, [&] {
     Args decoded{std::string(name), args};
     return run(name, decoded, host);

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "commands/command_registry.h"
+
+namespace oxle::platform {
+class HttpClient;
+}
 
 namespace oxle::framework {
 
@@ -29,6 +34,7 @@ inline constexpr std::string_view kWindowScaleFactor = "plugin:window|scale_fact
 inline constexpr std::string_view kProcessExit = "plugin:process|exit";
 inline constexpr std::string_view kProcessRestart = "plugin:process|restart";
 inline constexpr std::string_view kShellOpen = "plugin:shell|open";
+inline constexpr std::string_view kHttpFetch = "plugin:http|fetch";
 }  // namespace cmd
 
 // The event the host emits when the user asks to close the window and the page listens for it.
@@ -68,6 +74,13 @@ class FrameworkHost {
   virtual bool has_shell_plugin() = 0;
   // Opens an address that passed `is_external_address` in the system's handler.
   virtual std::expected<void, std::string> open_address(const std::string& address) = 0;
+
+  // The scoped HTTP plug-in exists once added. Its requests reach only https addresses of
+  // `http_scope()` and its subdomains, and run on the blocking pool with the host's client.
+  virtual bool has_http_plugin() { return false; }
+  virtual std::string_view http_scope() { return {}; }
+  virtual platform::HttpClient* http_client() { return nullptr; }
+  virtual void run_blocking(std::function<void()> job) { job(); }
 };
 
 // Decodes and carries out the framework command `name`, answering `respond` once. False (and

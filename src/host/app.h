@@ -51,6 +51,8 @@ struct HostConfig {
   WindowSettings window;
   std::string content_security_policy;
   Permission may_call;  // the main window's permission sets
+  // The scoped HTTP plug-in's domain: https addresses of it and its subdomains, port 443.
+  std::string_view http_scope;
 };
 
 // A monitor as the window system reports it, in physical pixels.

@@ -134,6 +134,10 @@ class GtkApp final : public App, public framework::FrameworkHost, public Process
   void restart() override;
   bool has_shell_plugin() override { return shell_plugin_; }
   std::expected<void, std::string> open_address(const std::string& address) override;
+  bool has_http_plugin() override { return http_plugin_; }
+  std::string_view http_scope() override { return config_.http_scope; }
+  platform::HttpClient* http_client() override { return services_.http; }
+  void run_blocking(std::function<void()> job) override { executor_.run_blocking(std::move(job)); }
 
   int run(const SetupHook& setup);
 

@@ -39,6 +39,9 @@ struct HttpRequest {
   // The most body bytes taken; past it the call fails with `body_too_big` as its text.
   std::uint64_t max_body = 10 * 1024 * 1024;
   std::string body_too_big = "The answer is too big.";
+  // When set, a cap for answers of the content type it is given (empty when the server named
+  // none), applied from the first body byte on in place of a larger `max_body`.
+  std::function<std::uint64_t(std::string_view content_type)> max_body_of_type;
 
   // Called for every piece of the body as it arrives, with the bytes received so far and the
   // length the server announced. Returning false stops the transfer (HttpError::Cancelled).

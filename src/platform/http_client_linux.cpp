@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ struct Transfer {
   CURL* curl = nullptr;
   HttpResponse response;
   std::uint64_t received = 0;
+  std::optional<std::uint64_t> cap;  // known once the headers are in
   bool too_big = false;
   bool cancelled = false;
 };
@@ -48,10 +50,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   const HttpRequest& r = *t.request;
+  if (!t.cap) {
+    t.cap = r.max_body;
+    if (r.max_body_of_type) {
+      char* type = nullptr;
+      curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &type);
+      t.cap = std::min(*t.cap, r.max_body_of_type(type ? std::string_view(type) : std::string_view()));
+    }
+  }
+  const std::uint64_t cap = *t.cap;
   curl_off_t announced = -1;
   curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  if ((announced > 0 && static_cast<std::uint64_t>(announced) > r.max_body) ||
-      t.received + n > r.max_body) {
+  if ((announced > 0 && static_cast<std::uint64_t>(announced) > cap) || t.received + n > cap) {
     t.too_big = true;
     return 0;
   }
