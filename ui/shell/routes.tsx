@@ -2,6 +2,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 // Loaded with the frame so that the stores' start-up initialisers are registered before start-up.
 import '../worktools/workToolsStore';
 import '../vault/vaultStore';
+import '../teams/teamsStore';
 
 export interface PageRoute {
   path: string;

@@ -1,5 +1,6 @@
 import type { ComponentType } from 'react';
 import { NotesSettingsSection } from '../notes/NotesFields';
+import { TeamsSettings } from '../teams/TeamsSettings';
 import { PomodoroSettings } from '../time/PomodoroSettings';
 
 // The sections of the Tools settings panel that other tools supply. Each joins with one line
@@ -16,4 +17,5 @@ export interface ToolSettingsSections {
 export const toolSettingsSections: ToolSettingsSections = {
   notes: NotesSettingsSection,
   pomodoro: PomodoroSettings,
+  teams: TeamsSettings,
 };

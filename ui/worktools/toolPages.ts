@@ -15,4 +15,5 @@ export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType
   todo: toolPage(() => import('../todos/ToDo'), (m) => m.ToDo),
   time: toolPage(() => import('../time/TimeTracker'), (m) => m.TimeTracker),
   vault: toolPage(() => import('../vault/VaultHome'), (m) => m.VaultHome),
+  teams: toolPage(() => import('../teams/TeamsHome'), (m) => m.TeamsHome),
 };
