@@ -1,12 +1,11 @@
 #include "commands/http_fetch.h"
 
+#include <fmt/format.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-
-#include <fmt/format.h>
 
 namespace oxle::framework {
 namespace {
@@ -14,9 +13,8 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string scope_error(std::string_view domain) {
@@ -87,10 +85,14 @@ Json stated_length(const platform::HttpResponse& response) {
 std::string error_text(const platform::HttpError& error) {
   using Kind = platform::HttpError::Kind;
   switch (error.kind) {
-    case Kind::Timeout: return std::string(kFetchTimedOut);
-    case Kind::Connection: return std::string(kFetchUnreachable);
-    case Kind::BodyTooBig: return std::string(kFetchTooBig);
-    default: return std::string(kFetchFailed);
+    case Kind::Timeout:
+      return std::string(kFetchTimedOut);
+    case Kind::Connection:
+      return std::string(kFetchUnreachable);
+    case Kind::BodyTooBig:
+      return std::string(kFetchTooBig);
+    default:
+      return std::string(kFetchFailed);
   }
 }
 
@@ -122,7 +124,8 @@ std::expected<std::string, std::string> scoped_address(std::string_view url,
     host_text = authority.substr(0, port_at);
     const std::string_view port = authority.substr(port_at + 1);
     if (!port.empty()) {
-      if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (port.size() > 5 ||
+          !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return invalid();
       unsigned value = 0;
       std::from_chars(port.data(), port.data() + port.size(), value);

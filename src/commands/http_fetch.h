@@ -39,7 +39,8 @@ struct FetchRequest {
 // host equal to `domain` or ending in "." and `domain`; otherwise the error text. Only plain
 // ASCII addresses are taken (the page sends `URL.href`), so the check and libcurl cannot read
 // one address two ways; the fragment is dropped.
-std::expected<std::string, std::string> scoped_address(std::string_view url, std::string_view domain);
+std::expected<std::string, std::string> scoped_address(std::string_view url,
+                                                       std::string_view domain);
 
 // Decodes `method`, `url` and the optional `headers` (an object of texts). A value of the wrong
 // kind throws ArgsError; an address outside the scope, an unknown method or a header that may

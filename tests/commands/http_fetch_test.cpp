@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "commands/http_fetch.h"
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "app/app_config.h"
 #include "commands/framework_commands.h"
-#include "commands/http_fetch.h"
 #include "commands/ipc_router.h"
 #include "support/fake_services.h"
 #include "support/tls_server.h"
@@ -61,8 +60,8 @@ class FetchHost : public framework::FrameworkHost {
 struct Plugin {
   test::FakeHost services;
   FetchHost host;
-  IpcRouter router{services.registry, services.services, services.executor, &host, nullptr,
-                   config::main_window_may_call};
+  IpcRouter router{services.registry, services.services,           services.executor, &host,
+                   nullptr,           config::main_window_may_call};
 
   explicit Plugin(platform::HttpClient* client = nullptr) {
     host.client = client ? client : &services.http;
@@ -82,9 +81,10 @@ Json get(std::string url, Json headers = Json::object()) {
 std::string decode_base64(const std::string& text) {
   std::string out(text.size(), '\0');
   std::size_t length = 0;
-  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                              text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
-            0);
+  EXPECT_EQ(
+      sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+      0);
   out.resize(length);
   return out;
 }
@@ -146,7 +146,8 @@ TEST(HttpFetchCommand, DecodesItsArgumentsAndRefusesWhatItMayNotSend) {
        "invalid args `headers` for command `plugin:http|fetch`: invalid type: sequence, expected a "
        "map"},
       {get(url, {{"Authorization", 7}}),
-       "invalid args `headers` for command `plugin:http|fetch`: invalid type: integer `7`, expected "
+       "invalid args `headers` for command `plugin:http|fetch`: invalid type: integer `7`, "
+       "expected "
        "a string"},
       {get(url, {{"Host", "evil.example"}}), "The header Host cannot be set."},
       {get(url, {{"Bad Name", "x"}}), "A request header name is not valid."},
