@@ -294,7 +294,7 @@ TEST_F(HttpFetchServer, StopsAnImageAboveFiveMebibytesWhileItArrives) {
   const std::string big((5u << 20) + 1, 'x');
   struct Case {
     const char* type;
-    bool unsized;
+    bool no_length;
     bool too_big;
   };
   const Case cases[] = {
