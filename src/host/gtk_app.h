@@ -30,6 +30,9 @@ namespace oxle::host {
 
 bool is_app_address(std::string_view uri);
 
+// choosers_gtk.cpp: the page's colour and file choosers, with auto-dismiss suspended while open.
+void connect_page_choosers(WebKitWebView* view, WindowFlags* flags);
+
 class PoolExecutor final : public Executor {
  public:
   PoolExecutor();

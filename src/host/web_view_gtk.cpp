@@ -233,6 +233,7 @@ GtkWidget* GtkApp::create_web_view() {
                    }),
                    this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  connect_page_choosers(WEBKIT_WEB_VIEW(view), &flags_);
   // A new document starts with no listeners: those of the page before it are gone, and a close
   // request must not wait for a handler that no longer exists.
   g_signal_connect(view, "load-changed",

@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useId } from 'react';
+import { useId, type ReactNode } from 'react';
 import './ConfirmDialog.css';
 
 export interface ConfirmDialogProps {
@@ -10,6 +10,8 @@ export interface ConfirmDialogProps {
   /** An empty text hides the cancel button. */
   cancelText?: string;
   type?: 'info' | 'warning' | 'error';
+  /** Controls shown below the message (a choice that goes with the confirmation). */
+  children?: ReactNode;
   onConfirm(): void;
   onCancel(): void;
 }
@@ -21,6 +23,7 @@ export function ConfirmDialog({
   confirmText = 'OK',
   cancelText = 'Cancel',
   type = 'info',
+  children,
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
@@ -36,6 +39,7 @@ export function ConfirmDialog({
           </button>
         </header>
         <p className="confirm-message">{message}</p>
+        {children !== undefined && <div className="confirm-body">{children}</div>}
         <footer className="confirm-footer">
           {cancelText !== '' && (
             <button type="button" className="oxle-button" onClick={onCancel}>

@@ -3,6 +3,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import '../worktools/workToolsStore';
 import '../vault/vaultStore';
 import '../teams/teamsStore';
+import '../projects/projectsStore';
 
 export interface PageRoute {
   path: string;

@@ -3,6 +3,7 @@ import { createMemoryRouter, RouterProvider } from 'react-router-dom';
 import { vi } from 'vitest';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
+import { resetProjectsStoreForTests, useProjectsStore } from '../projects/projectsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
 import { WorkToolsHome } from '../worktools/WorkToolsHome';
@@ -165,4 +166,21 @@ it('records a pressed row, deletes at once, and clears completed items from the 
   fireEvent.click(screen.getByRole('button', { name: 'Oxle menu' }));
   fireEvent.click(screen.getByRole('button', { name: 'Clear completed' }));
   expect(state().todos.map((t) => t.id)).toEqual(['p']);
+});
+
+it("shows a project task with its project's title and colour, and 'Project' once the project is gone", async () => {
+  useProjectsStore.setState({
+    projects: [{ id: 'p1', title: 'Website', description: '', color: '#107c10', statuses: [], memberIds: [], progress: 0, createdAt: 1, updatedAt: 1 }],
+  });
+  try {
+    await start([todo('a', { projectId: 'p1' }), todo('b', { projectId: 'gone' })]);
+    const badge = within(screen.getByText('Task a').closest('li')!).getByText('Website');
+    expect([badge.style.color, badge.style.borderColor]).toEqual(['rgb(16, 124, 16)', 'rgb(16, 124, 16)']);
+    expect(badge.style.background).toContain('rgba(16, 124, 16, 0.2)');
+    act(() => useProjectsStore.getState().deleteProject('p1'));
+    expect(screen.getByText('Task a').closest('li')!.textContent).toContain('Project');
+    expect(screen.queryByText('Website')).toBeNull();
+  } finally {
+    resetProjectsStoreForTests();
+  }
 });

@@ -4,6 +4,7 @@
 import { Check, ListChecks, PartyPopper, Plus, SearchX, Trash2, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useSearchParams } from 'react-router-dom';
+import { useProjectsStore } from '../projects/projectsStore';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { useRecentActivityStore } from '../worktools/recentActivityStore';
 import { ToolEmptyState, ToolGuide, ToolMenuPortal, ToolQuickEntry, ToolViewSwitch } from '../worktools/toolShell';
@@ -28,9 +29,6 @@ const VIEWS = [
   ['history', 'History'],
 ] as const;
 
-// Projects join here once their store exists; until then every badge reads "Project".
-const NO_PROJECTS: readonly ProjectRef[] = [];
-
 export function ToDo() {
   const [params] = useSearchParams();
   const itemId = params.get('item');
@@ -45,6 +43,7 @@ export function ToDo() {
   const removeTodoCategory = useWorkToolsStore((s) => s.removeTodoCategory);
   const completeToolGuide = useWorkToolsStore((s) => s.completeToolGuide);
   const record = useRecentActivityStore((s) => s.record);
+  const projects = useProjectsStore((s) => s.projects);
 
   const [view, setView] = useState<TodoView>(() => initialTodoView(todos, itemId));
   const [text, setText] = useState('');
@@ -141,6 +140,7 @@ export function ToDo() {
             <TodoRow
               key={item.id}
               item={item}
+              projects={projects}
               target={item.id === itemId}
               onPress={() => record('todo', item.id, item.text)}
               onToggle={() => toggleTodo(item.id)}
@@ -171,6 +171,7 @@ export function ToDo() {
 
 interface TodoRowProps {
   item: TodoItem;
+  projects: readonly ProjectRef[];
   target: boolean;
   onPress(): void;
   onToggle(): void;
@@ -179,8 +180,8 @@ interface TodoRowProps {
   onDelete(): void;
 }
 
-function TodoRow({ item, target, onPress, onToggle, onProgress, onClearCategory, onDelete }: TodoRowProps) {
-  const badge = item.projectId ? projectBadge(item.projectId, NO_PROJECTS) : null;
+function TodoRow({ item, projects, target, onPress, onToggle, onProgress, onClearCategory, onDelete }: TodoRowProps) {
+  const badge = item.projectId ? projectBadge(item.projectId, projects) : null;
   const badgeStyle: CSSProperties | undefined = badge?.color
     ? { color: badge.color, background: `${badge.color}33`, borderColor: badge.color }
     : undefined;

@@ -82,13 +82,23 @@ it('drop-down shows the chosen label or the raw value, reports a choice and clos
 });
 
 it('shows the sections other tools supply, in the panel order, and only those', () => {
+  const projectStatuses = toolSettingsSections.projectStatuses;
+  toolSettingsSections.projectStatuses = () => <p>Project statuses section</p>;
   toolSettingsSections.notes = () => <p>Notes section</p>;
   toolSettingsSections.teams = () => <p>Teams section</p>;
   try {
     const { container } = render(<WorkToolsSettings />);
     const order = Array.from(container.querySelectorAll('p, h3, hr')).map((el) => (el.tagName === 'HR' ? '---' : el.textContent));
-    expect(order.filter((t) => !t?.startsWith('Configure'))).toEqual(['Notes section', 'Time Tracker', 'Jira Integration', '---', 'Teams section']);
+    expect(order.filter((t) => !t?.startsWith('Configure'))).toEqual([
+      'Project statuses section',
+      'Notes section',
+      'Time Tracker',
+      'Jira Integration',
+      '---',
+      'Teams section',
+    ]);
   } finally {
+    toolSettingsSections.projectStatuses = projectStatuses;
     delete toolSettingsSections.notes;
     delete toolSettingsSections.teams;
   }

@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { NotesSettingsSection } from '../notes/NotesFields';
 import { TeamsSettings } from '../teams/TeamsSettings';
+import { ProjectStatusSettings } from '../projects/ProjectStatusSettings';
 import { PomodoroSettings } from '../time/PomodoroSettings';
 
 // The sections of the Tools settings panel that other tools supply. Each joins with one line
@@ -15,6 +16,7 @@ export interface ToolSettingsSections {
 }
 
 export const toolSettingsSections: ToolSettingsSections = {
+  projectStatuses: ProjectStatusSettings,
   notes: NotesSettingsSection,
   pomodoro: PomodoroSettings,
   teams: TeamsSettings,

@@ -11,6 +11,7 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
 // A tool without a line keeps its roster entry and says that its page is not available.
 export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
+  projects: toolPage(() => import('../projects/ProjectTracker'), (m) => m.ProjectTracker),
   links: toolPage(() => import('../links/Links'), (m) => m.Links),
   todo: toolPage(() => import('../todos/ToDo'), (m) => m.ToDo),
   time: toolPage(() => import('../time/TimeTracker'), (m) => m.TimeTracker),

@@ -106,7 +106,8 @@ export interface WorkToolsActions {
   clearCompletedTodos(): void;
   removeTodoCategory(name: string): void;
 
-  addLink(fields: NewLink): void;
+  /** Adds the record and gives its id. */
+  addLink(fields: NewLink): string;
   updateLink(id: string, changes: Partial<LinkRecord>): void;
   deleteLink(id: string): void;
   moveLink(id: string, newParentId?: string): void;
@@ -297,6 +298,7 @@ export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
           : s.links;
       return { links: [record, ...rest] };
     });
+    return id;
   },
 
   updateLink(id, changes) {
