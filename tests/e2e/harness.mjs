@@ -136,6 +136,19 @@ export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join
         await sleep(100);
       }
     },
+    /** Presses the element `selector` finds with the pointer, as a user would (with user activation). */
+    async click(selector) {
+      const element = await request('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
+      const press = [
+        { type: 'pointerMove', origin: element, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ];
+      await request('POST', `/session/${id}/actions`, {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: press }],
+      });
+      await request('DELETE', `/session/${id}/actions`);
+    },
     /** Saves a PNG of the page into build/test-artefacts. */
     async screenshot(name) {
       const data = await request('GET', `/session/${id}/screenshot`);
