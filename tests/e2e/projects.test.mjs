@@ -129,6 +129,9 @@ test('fill a project: statuses, progress, a task, a member, notes, dropped links
     assert.deepEqual(folder.children, [brief.id, issue.id]);
     assert.deepEqual([brief.title, brief.url, brief.description, brief.parentId], ['brief.pdf', BRIEF, '', folder.id]);
     assert.deepEqual([issue.title, issue.description, issue.status, issue.parentId], ['WEB-12', 'Hero banner', 'In Review', folder.id]);
+    // The web view paints on its own frames: wait for two before the picture.
+    await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await sleep(500);
     await app.screenshot('projects-card.png');
 
     // The project's note opens in the Notes tool, created from the quick notes.

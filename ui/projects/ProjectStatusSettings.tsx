@@ -106,7 +106,7 @@ export function ProjectStatusSettings() {
         }}
         onCancel={() => setDeleting(null)}
       >
-        <Dropdown label="Replacement status" value={replacement} options={replacements} onChange={setReplacement} />
+        <Dropdown className="prj-replacement" label="Replacement status" value={replacement} options={replacements} onChange={setReplacement} />
       </ConfirmDialog>
     </section>
   );
