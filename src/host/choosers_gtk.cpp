@@ -125,9 +125,8 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
                              gpointer data) {
   auto* chooser = new FileChooser(request, static_cast<WindowFlags*>(data));
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
-  chooser->native = gtk_file_chooser_native_new(multiple ? kFilesTitle : kFileTitle,
-                                                owner_of(view), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                nullptr, nullptr);
+  chooser->native = gtk_file_chooser_native_new(multiple ? kFilesTitle : kFileTitle, owner_of(view),
+                                                GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser->native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser->native), TRUE);
   gtk_file_chooser_set_select_multiple(files, multiple);
