@@ -1,7 +1,7 @@
 // Projects in the real program: a project filled in the page (statuses, progress, a task, an
 // external member, quick notes, dropped links with a Jira issue's details from a local HTTPS
-// server, its note in the Notes tool) lands in projects.json, todos.json and links.json. The
-// page's colour input opens the host's colour chooser, which keeps the window up while it is open.
+// server, its note in the Notes tool) lands in projects.json, todos.json and links.json. A status
+// colour in the settings opens the host's colour chooser, which keeps the window up while open.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -154,7 +154,7 @@ test('fill a project: statuses, progress, a task, a member, notes, dropped links
   }
 });
 
-test("the page's colour input opens a colour chooser that keeps the window up until it closes", async () => {
+test("a status's colour input opens a colour chooser that keeps the window up until it closes", async () => {
   const app = await startOxle();
   const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], { stdio: 'ignore' });
   try {
@@ -162,15 +162,17 @@ test("the page's colour input opens a colour chooser that keeps the window up un
     const otherId = await findWindow('^oxle-e2e-other$');
     xdotool('windowactivate', '--sync', id);
     await app.run(() => {
-      const input = document.createElement('input');
-      input.type = 'color';
-      input.id = 'e2e-color';
-      input.value = '#112233';
-      input.style.cssText = 'position: fixed; top: 60px; left: 20px; width: 40px; height: 40px; z-index: 99999';
-      input.addEventListener('input', () => (window.e2eColor = input.value));
-      document.body.append(input);
+      location.href = 'app://localhost/settings';
     });
-    await app.click('#e2e-color');
+    await app.waitFor(() => {
+      const tools = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Tools');
+      tools?.click();
+      return !!document.querySelector('input[aria-label="Color for Active"]');
+    }, { what: 'the project status settings', timeout: 15000 });
+    await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await sleep(500);
+    await app.screenshot('project-status-settings.png');
+    await app.click('input[aria-label="Color for Active"]');
     const chooser = await findWindow('^Choose a color$');
 
     // The chooser and then another window take the focus: the window stays.
@@ -181,15 +183,17 @@ test("the page's colour input opens a colour chooser that keeps the window up un
     await sleep(600);
     assert.equal(iconic(id), false);
 
-    // A swatch and "Select": the page gets the colour and the chooser is gone.
+    // A swatch and "Select": the status takes the colour and the chooser is gone.
     xdotool('windowactivate', '--sync', chooser);
     const { width, height } = geometry(chooser);
     xdotool('mousemove', '--window', chooser, '30', '30', 'click', '1');
     await sleep(200);
     xdotool('mousemove', '--window', chooser, String(width - 45), String(height - 25), 'click', '1');
-    const chosen = await app.waitFor(() => window.e2eColor, { what: 'the chosen colour' });
-    assert.match(chosen, /^#[0-9a-f]{6}$/);
-    assert.notEqual(chosen, '#112233');
+    const file = path.join(app.home.configDir, 'data', 'projects', 'projects.json');
+    const active = await eventually(() => readJson(file)?.statusDefinitions.find((d) => d.id === 'active'), { what: 'the new colour saved' });
+    assert.match(active.color, /^#[0-9a-f]{6}$/);
+    assert.notEqual(active.color, '#008577');
+    assert.equal(await app.run(() => document.querySelector('input[aria-label="Color for Active"]').value), active.color);
 
     // Closed: auto-dismiss is back, so focus elsewhere minimises the window again.
     xdotool('windowactivate', '--sync', id);
