@@ -1,8 +1,7 @@
 // What the projects page reads of the team roster: the members, for the project's team and its
-// picker. The roster's store plugs in here; until it exists the roster is empty, so a project
-// shows its external members and, for member ids, a plain chip with the id.
-
-export const MY_TEAM_TAG = 'My Team';
+// picker. Member ids that the roster no longer holds show as a plain chip with the id.
+import { useTeamsStore } from '../teams/teamsStore';
+export { MY_TEAM_TAG } from '../teams/teamsModel';
 
 export interface RosterMember {
   id: string;
@@ -11,9 +10,7 @@ export interface RosterMember {
   tags?: string[];
 }
 
-const NO_MEMBERS: readonly RosterMember[] = [];
-
 /** The roster's members, in roster order. */
 export function useRosterMembers(): readonly RosterMember[] {
-  return NO_MEMBERS;
+  return useTeamsStore((s) => s.members);
 }
