@@ -4,6 +4,7 @@ import '../worktools/workToolsStore';
 import '../vault/vaultStore';
 import '../teams/teamsStore';
 import '../projects/projectsStore';
+import '../dashboard/dashboardStore';
 
 export interface PageRoute {
   path: string;

@@ -53,10 +53,10 @@ describe('roster', () => {
     expect(screen.getByRole('button', { name: 'Time Tracker' }).getAttribute('aria-current')).toBe('page');
   });
 
-  it('shows an honest empty state for a tool without a page, and "Loading tool…" while a page loads', async () => {
+  it('shows the dashboard for an unknown tool, and "Loading tool…" while a page loads', async () => {
     await start('/worktools/unknown-tool');
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('OXLE');
-    expect(screen.getByText('Dashboard is not available yet')).toBeTruthy();
+    expect(await screen.findByRole('region', { name: 'World clock' })).toBeTruthy();
 
     toolPages.links = lazy(() => new Promise<never>(() => {}));
     try {

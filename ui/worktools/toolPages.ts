@@ -10,6 +10,7 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
 //   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
 // A tool without a line keeps its roster entry and says that its page is not available.
 export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
+  dashboard: toolPage(() => import('../dashboard/ManagerDashboard'), (m) => m.ManagerDashboard),
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
   projects: toolPage(() => import('../projects/ProjectTracker'), (m) => m.ProjectTracker),
   links: toolPage(() => import('../links/Links'), (m) => m.Links),
