@@ -56,7 +56,8 @@ function formatter(locale: string | undefined, options: Intl.DateTimeFormatOptio
 export function offsetLabel(timezone: string, now: number): string {
   const f = formatter('en-US', { timeZone: timezone, timeZoneName: 'shortOffset' });
   const name = f?.formatToParts(now).find((p) => p.type === 'timeZoneName')?.value ?? '';
-  return name.replace('GMT', 'UTC');
+  // Some time-zone data writes the zero offset as "GMT+0".
+  return name.replace(/^GMT[+-]0$/, 'GMT').replace('GMT', 'UTC');
 }
 
 /** Hours and minutes in the zone, 24-hour, two digits each; "--:--" when the zone is unknown. */
