@@ -10,6 +10,8 @@ import { resetRecentActivityForTests, useRecentActivityStore, type RecentActivit
 import type { TimeLog } from '../worktools/timeLog';
 import { WorkToolsHome } from '../worktools/WorkToolsHome';
 import { useWorkToolsStore, type TodoItem } from '../worktools/workToolsStore';
+import type { TeamMember, TimeOffRecord } from '../teams/teamsModel';
+import { useTeamsStore, type TeamsState } from '../teams/teamsStore';
 import { DEFAULT_WIDGET_ORDER, useDashboardStore, type DashboardData } from './dashboardStore';
 
 let shell: ShellHost;
@@ -24,9 +26,10 @@ interface StartOptions {
   todos?: TodoItem[];
   logs?: TimeLog[];
   activeId?: string | null;
+  team?: Partial<TeamsState>;
 }
 
-async function start({ path = '/worktools', layout = {}, activity = [], todos = [], logs = [], activeId = null }: StartOptions = {}) {
+async function start({ path = '/worktools', layout = {}, activity = [], todos = [], logs = [], activeId = null, team = {} }: StartOptions = {}) {
   shell = setUpShellHost();
   resetRecentActivityForTests();
   resetPomodoroForTests();
@@ -35,6 +38,7 @@ async function start({ path = '/worktools', layout = {}, activity = [], todos = 
   await useSettingsStore.getState().initialize();
   useWorkToolsStore.setState({ isInitialized: true, todos, timeLogs: logs, activeTimeLogId: activeId });
   useDashboardStore.setState(layout);
+  useTeamsStore.setState(team);
   await flushAllSaves();
   shell.host.calls.length = 0;
   const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
@@ -48,6 +52,7 @@ if (!('DragEvent' in window)) Object.assign(window, { DragEvent: class DragEvent
 
 beforeEach(() => {
   useWorkToolsStore.setState(useWorkToolsStore.getInitialState(), true);
+  useTeamsStore.setState(useTeamsStore.getInitialState(), true);
 });
 afterEach(() => vi.useRealTimers());
 
@@ -371,5 +376,115 @@ describe('World clock', () => {
     expect(dashboard().cities).toHaveLength(5);
     expect(add.disabled).toBe(true);
     expect(within(widget).getByText('3 / 3')).toBeTruthy();
+  });
+});
+
+describe('team widgets', () => {
+  const person = (id: string, fullName: string, over: Partial<TeamMember> = {}): TeamMember => ({
+    id,
+    fullName,
+    role: 'Engineer',
+    tags: ['My Team'],
+    health: 'green',
+    ...over,
+  });
+  const off = (id: string, over: Partial<TimeOffRecord>): TimeOffRecord => ({ id, employeeId: '', name: '', start: '', end: '', type: 'Vacation', ...over });
+  const day = (offset: number) => {
+    const d = new Date();
+    d.setDate(d.getDate() + offset);
+    const two = (n: number) => String(n).padStart(2, '0');
+    return { iso: `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`, mmdd: `${two(d.getMonth() + 1)}-${two(d.getDate())}` };
+  };
+  const connected = { teamName: 'My Team', bambooDomain: 'acme', bambooApiKey: 'key' };
+  const region = (name: string) => screen.getByRole('region', { name });
+
+  it('counts My Team and who of it is out today, and says when attendance is not connected', async () => {
+    const members = [
+      person('a', 'Ann Lee', { bambooId: '7' }),
+      person('b', 'Bo Chan', { bambooId: '8' }),
+      person('c', 'Cy Dow', { bambooId: '' }),
+      person('w', 'Wes Watch', { tags: ['Watchlist'], bambooId: '9' }),
+    ];
+    const timeOffData = [
+      off('1', { employeeId: '7', start: day(-1).iso, end: day(0).iso }),
+      off('2', { employeeId: '7', start: day(0).iso, end: day(3).iso, type: 'Sick' }),
+      off('3', { employeeId: '8', start: day(1).iso, end: day(2).iso }),
+      off('4', { employeeId: '', start: day(-1).iso, end: day(1).iso }),
+      off('5', { employeeId: '9', start: day(-1).iso, end: day(1).iso }),
+    ];
+    const router = await start({ team: { members, timeOffData, config: connected } });
+    const widget = region('My team');
+    expect(within(widget).getByText('3 Members')).toBeTruthy();
+    expect(within(widget).getByText('2 Not marked out')).toBeTruthy();
+    expect(within(widget).getByText('1 Time off recorded')).toBeTruthy();
+
+    act(() => useTeamsStore.getState().setConfig({ bambooApiKey: '' }));
+    expect(within(region('My team')).getByText('People you keep in view. Attendance is not connected.')).toBeTruthy();
+    expect(within(region("Who's out")).getByText('Availability is not connected.')).toBeTruthy();
+    fireEvent.click(within(widget).getByRole('button', { name: 'View team' }));
+    expect(router.state.location.pathname).toBe('/worktools/teams');
+  });
+
+  it("turns Who's out every 5 seconds, pausing under the pointer and after the pager until the pointer leaves", async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const members = [person('k', 'Kimberly Lee', { avatarUrl: 'data:image/png;base64,AAAA' }), person('j', 'Jon Smith')];
+    const timeOffData = [
+      off('1', { name: 'Kim Lee', start: day(0).iso, end: day(2).iso }),
+      off('2', { name: 'Jon S.', start: day(1).iso, end: day(4).iso, type: 'Training' }),
+      off('3', { name: 'New Year', start: day(-1).iso, end: day(0).iso, type: 'Holiday' }),
+    ];
+    await start({ team: { members, timeOffData, config: connected } });
+    const widget = region("Who's out");
+    const card = () => widget.querySelector('.dash-card-row')!;
+    const short = (iso: string) => new Date(`${iso}T12:00`).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+    expect(card().textContent).toBe(`Kimberly LeeVacation (Until ${short(day(2).iso)})`);
+    expect(card().querySelector('img')).toBeTruthy();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(card().textContent).toBe(`JJon SmithTraining (Starts ${short(day(1).iso)})`);
+    act(() => vi.advanceTimersByTime(5000));
+    expect(card().textContent).toBe(`New YearHoliday (Until ${short(day(0).iso)})`);
+    expect(card().querySelector('.dash-avatar-icon')).toBeTruthy();
+
+    const surface = widget.querySelector('.dash-widget')!;
+    fireEvent.pointerEnter(surface);
+    act(() => vi.advanceTimersByTime(10000));
+    expect(card().textContent).toContain('New Year');
+    fireEvent.click(within(widget).getByRole('button', { name: 'Next time off' }));
+    expect(card().textContent).toContain('Kimberly Lee');
+    expect(within(widget).getByText('1 / 3')).toBeTruthy();
+    act(() => vi.advanceTimersByTime(10000));
+    expect(card().textContent).toContain('Kimberly Lee');
+    fireEvent.pointerLeave(surface);
+    act(() => vi.advanceTimersByTime(5000));
+    expect(card().textContent).toContain('Jon Smith');
+
+    act(() => useTeamsStore.getState().setTimeOffData([]));
+    expect(within(widget).getByText('No time off recorded. Attendance is not verified.')).toBeTruthy();
+  });
+
+  it('lists up to five coming birthdays, today counting as next year, and skips invalid ones', async () => {
+    const members = [
+      person('today', 'Tia Today', { birthday: day(0).mmdd }),
+      person('soon', 'Sam Soon', { birthday: day(1).mmdd }),
+      person('bad', 'Bad Date', { birthday: '02-30' }),
+      person('typo', 'Typo', { birthday: 'soon' }),
+      person('later', 'Lou Later', { birthday: day(10).mmdd, tags: [] }),
+    ];
+    await start({ team: { members } });
+    const widget = region('Birthdays');
+    const long = (offset: number, years = 0) => {
+      const d = new Date();
+      d.setFullYear(d.getFullYear() + years, d.getMonth(), d.getDate() + offset);
+      return d.toLocaleDateString(undefined, { month: 'long', day: 'numeric' });
+    };
+    expect(within(widget).getByText('1 / 3')).toBeTruthy();
+    expect(widget.querySelector('.dash-card-row')!.textContent).toBe(`S ${long(1)}Sam Soon`);
+    fireEvent.click(within(widget).getByRole('button', { name: 'Next birthday' }));
+    expect(widget.querySelector('.dash-card-row')!.textContent).toBe(`L ${long(10)}Lou Later`);
+    fireEvent.click(within(widget).getByRole('button', { name: 'Next birthday' }));
+    expect(widget.querySelector('.dash-card-row')!.textContent).toContain('Tia Today');
+
+    act(() => useTeamsStore.setState({ members: [members[2], members[3]] }));
+    expect(within(widget).getByText('No birthdays coming up.')).toBeTruthy();
   });
 });

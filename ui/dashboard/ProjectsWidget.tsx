@@ -4,9 +4,12 @@
 import { useNavigate } from 'react-router-dom';
 import { useRecentActivityStore } from '../worktools/recentActivityStore';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
-import { useProjectsData, useTeamData, type MemberView, type ProjectView, type StatusView } from './sources';
+import { MemberAvatar } from '../teams/MemberAvatar';
+import { membersByIds } from '../teams/teamsStore';
+import type { TeamMember } from '../teams/teamsModel';
+import { useProjectsData, useTeamData, type ProjectView, type StatusView } from './sources';
 import { activeProjects, clampPercent, firstStatusName } from './widgetData';
-import { Avatar, ProgressRing, WidgetFooter, WidgetHeading } from './widgetParts';
+import { ProgressRing, WidgetFooter, WidgetHeading } from './widgetParts';
 
 /** Above this many active projects the list scrolls. */
 export const STILL_PROJECTS = 2;
@@ -58,16 +61,13 @@ export function ProjectsWidget() {
 interface ProjectItemProps {
   project: ProjectView;
   definitions: readonly StatusView[];
-  members: readonly MemberView[];
+  members: readonly TeamMember[];
   focusable: boolean;
   onOpen(): void;
 }
 
 function ProjectItem({ project, definitions, members, focusable, onOpen }: ProjectItemProps) {
-  const people = (Array.isArray(project.memberIds) ? project.memberIds : [])
-    .map((id) => members.find((m) => m.id === id))
-    .filter((m): m is MemberView => m !== undefined)
-    .slice(0, MAX_AVATARS);
+  const people = membersByIds(members, Array.isArray(project.memberIds) ? project.memberIds : []).slice(0, MAX_AVATARS);
   const progress = clampPercent(project.progress);
   return (
     <button type="button" className="dash-project" tabIndex={focusable ? undefined : -1} onClick={onOpen}>
@@ -82,7 +82,7 @@ function ProjectItem({ project, definitions, members, focusable, onOpen }: Proje
       {people.length > 0 && (
         <span className="dash-avatars" aria-hidden>
           {people.map((m) => (
-            <Avatar key={m.id} name={m.fullName} picture={m.avatarUrl} size={22} />
+            <MemberAvatar key={m.id} name={m.fullName} picture={m.avatarUrl} size={22} />
           ))}
         </span>
       )}

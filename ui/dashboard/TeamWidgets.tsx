@@ -2,18 +2,10 @@
 
 import { CalendarHeart, CircleCheck, TreePalm } from 'lucide-react';
 import { useMemo } from 'react';
-import { useTeamData, type TimeOffRecord } from './sources';
-import {
-  isHoliday,
-  isMyTeam,
-  localMidnight,
-  longMonthDay,
-  matchTimeOffMember,
-  membersOut,
-  timeOffBadge,
-  upcomingBirthdays,
-} from './teamModel';
-import { Avatar, CarouselPager, showablePicture, useCarousel, useNow, WidgetFooter, WidgetHeading } from './widgetParts';
+import { countOutToday, displayablePicture, matchTimeOffMember, myTeamMembers, upcomingBirthdays, type TimeOffRecord } from '../teams/teamsModel';
+import { useTeamData } from './sources';
+import { isHoliday, longMonthDay, timeOffBadge } from './teamModel';
+import { Avatar, CarouselPager, useCarousel, useNow, WidgetFooter, WidgetHeading } from './widgetParts';
 
 // Day-based widgets only need to notice that the day has changed.
 const DAY_CHECK_MS = 60_000;
@@ -21,8 +13,8 @@ const DAY_CHECK_MS = 60_000;
 export function CompositionWidget() {
   const now = useNow(DAY_CHECK_MS);
   const { members, timeOffData, bambooConfigured } = useTeamData();
-  const team = useMemo(() => members.filter(isMyTeam), [members]);
-  const out = membersOut(team, timeOffData, localMidnight(now)).length;
+  const team = useMemo(() => myTeamMembers(members), [members]);
+  const out = countOutToday(team, timeOffData, now);
   const present = team.length - out;
   const share = team.length === 0 ? 0 : (present / team.length) * 100;
 
@@ -68,7 +60,7 @@ export function OutWidget() {
     const name = member ? member.fullName : record.name;
     body = (
       <div className="dash-card-row" key={`${carousel.index}:${record.id}`}>
-        {showablePicture(member?.avatarUrl) || !isHoliday(record) ? (
+        {displayablePicture(member?.avatarUrl) || !isHoliday(record) ? (
           <Avatar name={name} picture={member?.avatarUrl} size={40} />
         ) : (
           <span className="dash-avatar dash-avatar-icon" style={{ width: 40, height: 40 }} aria-hidden>
@@ -77,7 +69,7 @@ export function OutWidget() {
         )}
         <div className="dash-card-text">
           <span className="dash-card-title">{name}</span>
-          <span className="dash-badge">{timeOffBadge(record, localMidnight(now))}</span>
+          <span className="dash-badge">{timeOffBadge(record, now)}</span>
         </div>
       </div>
     );

@@ -1,5 +1,9 @@
 // What the dashboard reads of the projects and team stores, in the few fields its widgets use.
 
+import { useMemo } from 'react';
+import type { TeamMember, TimeOffRecord } from '../teams/teamsModel';
+import { isBambooConfigured, useTeamsStore } from '../teams/teamsStore';
+
 export interface ProjectView {
   id: string;
   title: string;
@@ -16,43 +20,27 @@ export interface StatusView {
   closesProject: boolean;
 }
 
-export interface MemberView {
-  id: string;
-  fullName: string;
-  tags: readonly string[];
-  bambooId?: string;
-  avatarUrl?: string;
-  birthday?: string;
-}
-
-export interface TimeOffRecord {
-  id: string;
-  employeeId: string;
-  name: string;
-  start: string;
-  end: string;
-  type: string;
-}
-
 export interface ProjectsData {
   projects: readonly ProjectView[];
   statusDefinitions: readonly StatusView[];
 }
 
 export interface TeamData {
-  members: readonly MemberView[];
+  members: readonly TeamMember[];
   timeOffData: readonly TimeOffRecord[];
   /** Both a BambooHR domain and an API key are set. */
   bambooConfigured: boolean;
 }
 
 const NO_PROJECTS: ProjectsData = { projects: [], statusDefinitions: [] };
-const NO_TEAM: TeamData = { members: [], timeOffData: [], bambooConfigured: false };
 
 export function useProjectsData(): ProjectsData {
   return NO_PROJECTS;
 }
 
 export function useTeamData(): TeamData {
-  return NO_TEAM;
+  const members = useTeamsStore((s) => s.members);
+  const timeOffData = useTeamsStore((s) => s.timeOffData);
+  const bambooConfigured = useTeamsStore((s) => isBambooConfigured(s.config));
+  return useMemo(() => ({ members, timeOffData, bambooConfigured }), [members, timeOffData, bambooConfigured]);
 }

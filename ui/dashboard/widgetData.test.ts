@@ -1,116 +1,28 @@
 import { describe, expect, it } from 'vitest';
+import type { TeamMember, TimeOffRecord } from '../teams/teamsModel';
 import { inTimeZone, local } from '../test/timeZone';
 import type { RecentActivityEntry } from '../worktools/recentActivityStore';
 import { offsetLabel, WORLD_CLOCK_ZONES, zoneTime } from './clocks';
-import type { MemberView, ProjectView, StatusView, TimeOffRecord } from './sources';
-import {
-  coversDay,
-  localMidnight,
-  matchTimeOffMember,
-  membersOut,
-  parseBirthday,
-  timeOffBadge,
-  upcomingBirthdays,
-} from './teamModel';
+import type { ProjectView, StatusView } from './sources';
+import { isHoliday, timeOffBadge } from './teamModel';
 import { activeProjects, continueRows, continueTarget, firstStatusName } from './widgetData';
 
-const member = (id: string, fullName: string, over: Partial<MemberView> = {}): MemberView => ({ id, fullName, tags: ['My Team'], ...over });
+const member = (id: string, fullName: string): TeamMember => ({ id, fullName, role: '', tags: ['My Team'], health: 'green' });
 const off = (over: Partial<TimeOffRecord>): TimeOffRecord => ({ id: 'r', employeeId: '', name: '', start: '', end: '', type: 'Vacation', ...over });
 
-// West of Greenwich, where reading "2024-05-03" as UTC would put the day on May 2 at 17:00.
-describe('time off in a zone west of UTC', () => {
+// West of Greenwich, where reading "2024-05-04" as UTC would put the day on May 3 at 17:00.
+describe('the badge of a time-off record, west of UTC', () => {
   inTimeZone('America/Los_Angeles', () => new Date(2024, 0, 1).getTimezoneOffset() === 480);
 
-  it('counts a record on the days from its start (or its end) to its end, inclusive, as local dates', () => {
-    const today = local('2024-05-03 00:00');
-    const cases: [start: string, end: string, covers: boolean][] = [
-      ['2024-05-03', '2024-05-03', true],
-      ['2024-05-01', '2024-05-03', true],
-      ['2024-05-03', '2024-05-10', true],
-      ['', '2024-05-03', true],
-      ['2024-05-04', '2024-05-06', false],
-      ['2024-04-28', '2024-05-02', false],
-      ['2024-05-01', '', false],
-      ['2024-05-01', 'soon', false],
-      ['2024-02-30', '2024-05-09', false],
+  it('says when a later record starts, else until when it lasts', () => {
+    const cases: [start: string, end: string, now: string, badge: string][] = [
+      ['2024-05-04', '2024-05-06', '2024-05-03 23:59', 'Vacation (Starts May 4)'],
+      ['2024-05-04', '2024-05-06', '2024-05-04 00:00', 'Vacation (Until May 6)'],
+      ['2024-05-01', '2024-05-03', '2024-05-03 12:00', 'Vacation (Until May 3)'],
+      ['', '2024-05-03', '2024-05-01 12:00', 'Vacation (Until May 3)'],
     ];
-    for (const [start, end, covers] of cases) expect(coversDay(off({ start, end }), today), `${start}..${end}`).toBe(covers);
-    expect(localMidnight(local('2024-05-03 23:59'))).toBe(today);
-  });
-
-  it('counts the My Team members out today by BambooHR id, never on an empty id', () => {
-    const today = local('2024-05-03 00:00');
-    const team = [member('a', 'Ann Lee', { bambooId: '7' }), member('b', 'Bo Chan', { bambooId: '' }), member('c', 'Cy Dow'), member('d', 'Di Fox', { bambooId: '9' })];
-    const records = [
-      off({ employeeId: '7', start: '2024-05-03', end: '2024-05-03' }),
-      off({ employeeId: '7', start: '2024-05-01', end: '2024-05-07', type: 'Sick' }),
-      off({ employeeId: '', start: '2024-05-01', end: '2024-05-07' }),
-      off({ employeeId: '9', start: '2024-05-04', end: '2024-05-05' }),
-    ];
-    expect(membersOut(team, records, today).map((m) => m.id)).toEqual(['a']);
-  });
-
-  it('shows when a record starts, or until when it lasts, with the local dates', () => {
-    const today = local('2024-05-03 00:00');
-    const month = (d: string) => new Date(local(`${d} 00:00`)).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
-    expect(timeOffBadge(off({ start: '2024-05-04', end: '2024-05-06' }), today)).toBe(`Vacation (Starts ${month('2024-05-04')})`);
-    expect(timeOffBadge(off({ start: '2024-05-03', end: '2024-05-06' }), today)).toBe(`Vacation (Until ${month('2024-05-06')})`);
-    expect(timeOffBadge(off({ start: '', end: '2024-05-03', type: 'Holiday' }), today)).toBe(`Holiday (Until ${month('2024-05-03')})`);
-    expect(month('2024-05-04')).toContain('4');
-  });
-
-  it('gives each valid birthday its next local midnight, today counting as next year, soonest first, at most 5', () => {
-    const now = local('2024-05-03 09:30');
-    const members = [
-      member('today', 'Today', { birthday: '05-03' }),
-      member('tomorrow', 'Tomorrow', { birthday: '05-04' }),
-      member('past', 'Past', { birthday: '01-15' }),
-      member('leap', 'Leap', { birthday: '02-29' }),
-      member('bad-month', 'Bad', { birthday: '13-01' }),
-      member('bad-day', 'Bad', { birthday: '04-31' }),
-      member('loose', 'Bad', { birthday: '5-3' }),
-      member('none', 'None'),
-      member('dec', 'Dec', { birthday: '12-31' }),
-      member('jun', 'Jun', { birthday: '06-01' }),
-    ];
-    const list = upcomingBirthdays(members, now);
-    expect(list.map((b) => b.member.id)).toEqual(['tomorrow', 'jun', 'dec', 'past', 'leap']);
-    expect(list[0].date).toBe(local('2024-05-04 00:00'));
-    expect(upcomingBirthdays([members[0]], now)[0].date).toBe(local('2025-05-03 00:00'));
-    expect([parseBirthday('02-29'), parseBirthday(' 07-04 '), parseBirthday('00-10'), parseBirthday(704)]).toEqual([
-      { month: 2, day: 29 },
-      { month: 7, day: 4 },
-      null,
-      null,
-    ]);
-  });
-});
-
-describe('matching a time-off record to a member', () => {
-  const roster = [
-    member('kim', 'Kimberly Lee'),
-    member('jon', 'Jonathan Smith'),
-    member('ann', 'Ann-Marie Ortiz', { bambooId: '42' }),
-    member('blank', ''),
-    member('dot', 'J. R. Hart'),
-  ];
-  it.each([
-    ['Kimberly Lee', '', 'kim'],
-    ['kimberly lee', '', 'kim'],
-    ['Lee', '', 'kim'],
-    ['Jon S.', '', 'jon'],
-    ['Jon Smith', '', 'jon'],
-    ['Jonathan', '', 'jon'],
-    ['Jo', '', 'jon'],
-    ['Jon Doe', '', undefined],
-    ['Ann-Marie Ortiz-Diaz', '', 'ann'],
-    ['Somebody Else', '42', 'ann'],
-    ['J. R. Hart', '', 'dot'],
-    ['', '', undefined],
-    ['   ', '', undefined],
-    ['Nobody', '', undefined],
-  ])('%j (id %j) matches %j', (name, employeeId, expected) => {
-    expect(matchTimeOffMember(off({ name, employeeId }), roster)?.id).toBe(expected);
+    for (const [start, end, now, badge] of cases) expect(timeOffBadge(off({ start, end }), local(now)), `${start}..${end} at ${now}`).toBe(badge);
+    expect([isHoliday(off({ type: 'Company Holiday' })), isHoliday(off({ type: 'Vacation' }))]).toEqual([true, false]);
   });
 });
 

@@ -3,7 +3,8 @@
 import type { ActivityKind, RecentActivityEntry } from '../worktools/recentActivityStore';
 import type { TimeLog } from '../worktools/timeLog';
 import type { LinkRecord, TodoItem } from '../worktools/workToolsStore';
-import type { MemberView, ProjectView, StatusView } from './sources';
+import type { TeamMember } from '../teams/teamsModel';
+import type { ProjectView, StatusView } from './sources';
 
 export const CONTINUE_PREVIEW = 4;
 
@@ -27,7 +28,7 @@ export const KIND_COLORS: Readonly<Record<ActivityKind, string>> = {
 
 export interface ContinueSources {
   projects: readonly ProjectView[];
-  members: readonly MemberView[];
+  members: readonly TeamMember[];
   todos: readonly TodoItem[];
   links: readonly LinkRecord[];
   timeLogs: readonly TimeLog[];

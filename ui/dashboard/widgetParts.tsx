@@ -4,6 +4,7 @@
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router-dom';
+import { displayablePicture } from '../teams/teamsModel';
 import { firstLetter } from './teamModel';
 
 /** The current time, renewed every `intervalMs`. */
@@ -110,18 +111,14 @@ export function ProgressRing({ percent, color, size = 34, label }: { percent: nu
   );
 }
 
-/** Pictures come from the user or from BambooHR: only embedded images and https addresses are shown. */
-export function showablePicture(picture: unknown): picture is string {
-  return typeof picture === 'string' && /^(data:image\/|https:\/\/)/i.test(picture);
-}
-
-/** The member's picture when it loads, else the first letter of the name. */
+/** The member's picture when it may be shown and loads, else the first letter of the name. */
 export function Avatar({ name, picture, size = 28 }: { name: string; picture?: string; size?: number }) {
   const [failed, setFailed] = useState(false);
   useEffect(() => setFailed(false), [picture]);
   const style = { width: size, height: size, fontSize: Math.round(size * 0.42) };
-  if (showablePicture(picture) && !failed) {
-    return <img className="dash-avatar" style={style} src={picture} alt="" onError={() => setFailed(true)} />;
+  const shown = displayablePicture(picture);
+  if (shown && !failed) {
+    return <img className="dash-avatar" style={style} src={shown} alt="" onError={() => setFailed(true)} />;
   }
   return (
     <span className="dash-avatar dash-avatar-letter" style={style} aria-hidden>

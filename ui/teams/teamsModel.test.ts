@@ -195,6 +195,9 @@ describe.each([
     expect(countOutToday(team, records, local('2024-05-03 22:00'))).toBe(1);
     expect(countOutToday(team, records, local('2024-05-04 01:00'))).toBe(1);
     expect(countOutToday(team, records, local('2024-05-06 01:00'))).toBe(0);
+    // Two records of one person covering the day count that person once.
+    const twice = [...records, record({ employeeId: '7', start: '2024-05-02', end: '2024-05-08', type: 'Sick' })];
+    expect(countOutToday(team, twice, local('2024-05-03 12:00'))).toBe(1);
 
     const now = local('2025-03-15 09:00');
     const people = [

@@ -218,10 +218,14 @@ export function isVacation(type: string): boolean {
   return type.toLowerCase().includes('vacation');
 }
 
-/** The number of records of the members' BambooHR ids that cover today (the My team widget's "out"). */
+/**
+ * The number of members with a record of their BambooHR id that covers today (the My team
+ * widget's "out"). Members are counted, not records, so two records of one person never make the
+ * share of people not out negative.
+ */
 export function countOutToday(members: readonly TeamMember[], records: readonly TimeOffRecord[], now: number): number {
-  const ids = new Set(members.map((m) => String(m.bambooId ?? '')).filter((id) => id !== ''));
-  return records.filter((record) => ids.has(String(record.employeeId)) && timeOffCoversDay(record, now)).length;
+  const out = new Set(records.filter((record) => timeOffCoversDay(record, now)).map((record) => String(record.employeeId ?? '')));
+  return members.filter((m) => String(m.bambooId ?? '') !== '' && out.has(String(m.bambooId))).length;
 }
 
 /**
