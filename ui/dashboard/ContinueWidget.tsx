@@ -6,12 +6,14 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useNavigate } from 'react-router-dom';
 import { invoke } from '../bridge';
+import { ProgressRing } from '../projects/ProgressRing';
+import { useProjectsStore } from '../projects/projectsStore';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
+import { useTeamsStore } from '../teams/teamsStore';
 import { useRecentActivityStore, type ActivityKind } from '../worktools/recentActivityStore';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
-import { useProjectsData, useTeamData } from './sources';
 import { CONTINUE_PREVIEW, continueRows, continueTarget, KIND_COLORS, KIND_LABELS, type ContinueRow } from './widgetData';
-import { ProgressRing, WidgetHeading } from './widgetParts';
+import { WidgetHeading } from './widgetParts';
 
 export const NOTE_GONE = 'This note is no longer available.';
 
@@ -34,8 +36,8 @@ export function ContinueWidget() {
   const links = useWorkToolsStore((s) => s.links);
   const timeLogs = useWorkToolsStore((s) => s.timeLogs);
   const setRequestedNotePath = useWorkToolsStore((s) => s.setRequestedNotePath);
-  const { projects } = useProjectsData();
-  const { members } = useTeamData();
+  const projects = useProjectsStore((s) => s.projects);
+  const members = useTeamsStore((s) => s.members);
   const [expanded, setExpanded] = useState(false);
   const [noteGone, setNoteGone] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -121,7 +123,11 @@ function ContinueRowButton({ row, onOpen }: { row: ContinueRow; onOpen(): void }
           {KIND_LABELS[row.entry.kind]} · {row.entry.action === 'edited' ? 'Edited' : 'Viewed'}
         </span>
       </span>
-      {row.kind === 'project' && <ProgressRing percent={row.progress} color={color} size={30} label={`${row.progress}% complete`} />}
+      {row.kind === 'project' && (
+        <span className="dash-continue-ring" role="img" aria-label={`${row.progress}% complete`}>
+          <ProgressRing progress={row.progress} color={color} size={30} />
+        </span>
+      )}
       {row.kind === 'todo' && (
         <span className="dash-todo-progress">
           <span className="dash-bar" aria-hidden>

@@ -10,6 +10,8 @@ import { resetRecentActivityForTests, useRecentActivityStore, type RecentActivit
 import type { TimeLog } from '../worktools/timeLog';
 import { WorkToolsHome } from '../worktools/WorkToolsHome';
 import { useWorkToolsStore, type TodoItem } from '../worktools/workToolsStore';
+import { useProjectsStore, type ProjectsState } from '../projects/projectsStore';
+import { DEFAULT_STATUS_DEFINITIONS, type Project } from '../projects/statusRules';
 import type { TeamMember, TimeOffRecord } from '../teams/teamsModel';
 import { useTeamsStore, type TeamsState } from '../teams/teamsStore';
 import { DEFAULT_WIDGET_ORDER, useDashboardStore, type DashboardData } from './dashboardStore';
@@ -27,9 +29,10 @@ interface StartOptions {
   logs?: TimeLog[];
   activeId?: string | null;
   team?: Partial<TeamsState>;
+  projects?: Partial<ProjectsState>;
 }
 
-async function start({ path = '/worktools', layout = {}, activity = [], todos = [], logs = [], activeId = null, team = {} }: StartOptions = {}) {
+async function start({ path = '/worktools', layout = {}, activity = [], todos = [], logs = [], activeId = null, team = {}, projects = {} }: StartOptions = {}) {
   shell = setUpShellHost();
   resetRecentActivityForTests();
   resetPomodoroForTests();
@@ -39,6 +42,7 @@ async function start({ path = '/worktools', layout = {}, activity = [], todos = 
   useWorkToolsStore.setState({ isInitialized: true, todos, timeLogs: logs, activeTimeLogId: activeId });
   useDashboardStore.setState(layout);
   useTeamsStore.setState(team);
+  useProjectsStore.setState(projects);
   await flushAllSaves();
   shell.host.calls.length = 0;
   const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
@@ -53,6 +57,7 @@ if (!('DragEvent' in window)) Object.assign(window, { DragEvent: class DragEvent
 beforeEach(() => {
   useWorkToolsStore.setState(useWorkToolsStore.getInitialState(), true);
   useTeamsStore.setState(useTeamsStore.getInitialState(), true);
+  useProjectsStore.setState(useProjectsStore.getInitialState(), true);
 });
 afterEach(() => vi.useRealTimers());
 
@@ -486,5 +491,78 @@ describe('team widgets', () => {
 
     act(() => useTeamsStore.setState({ members: [members[2], members[3]] }));
     expect(within(widget).getByText('No birthdays coming up.')).toBeTruthy();
+  });
+});
+
+describe('Active projects', () => {
+  const project = (id: string, statuses: string[], updatedAt: number, over: Partial<Project> = {}): Project => ({
+    id,
+    title: `Project ${id}`,
+    description: '',
+    color: '#8b5cf6',
+    statuses,
+    memberIds: [],
+    externalMembers: [],
+    progress: 42.4,
+    createdAt: 1,
+    updatedAt,
+    ...over,
+  });
+  const people = ['Ann Lee', 'Bo Chan', 'Cy Dow', 'Di Fox'].map((fullName, i) => ({ id: `m${i}`, fullName, role: '', tags: ['My Team'], health: 'green' as const }));
+  const items = (widget: HTMLElement) => within(widget).getAllByRole('listitem').filter((li) => !li.closest('[aria-hidden="true"]'));
+
+  it('lists the projects no status closes, newest first, and opens one on the projects page', async () => {
+    const router = await start({
+      projects: {
+        projects: [
+          project('a', ['in-progress', 'blocked'], 5, { memberIds: ['m0', 'gone', 'm1', 'm2', 'm3'] }),
+          project('done', ['active', 'completed'], 9),
+          project('b', [], 7),
+          project('odd', ['custom-review'], 1),
+        ],
+        statusDefinitions: [...DEFAULT_STATUS_DEFINITIONS],
+      },
+      team: { members: people },
+    });
+    const widget = screen.getByRole('region', { name: 'Active projects' });
+    expect(within(widget).getByRole('heading').textContent).toBe('Active projects (3)');
+    const rows = items(widget);
+    expect(rows.map((li) => li.querySelector('.dash-project-title')!.textContent)).toEqual(['Project b', 'Project a', 'Project odd']);
+    expect(rows.map((li) => li.querySelector('.dash-project-status')!.textContent)).toEqual(['No status', 'In progress', 'custom-review']);
+    expect(rows[1].textContent).toContain('42%');
+    expect(rows[1].querySelectorAll('.team-avatar')).toHaveLength(3);
+    // Three active projects scroll: the list runs twice, the copy hidden.
+    expect(widget.querySelector('.dash-project-window')!.className).toContain('scrolling');
+    expect(widget.querySelectorAll('ul[aria-hidden="true"] button[tabindex="-1"]')).toHaveLength(3);
+
+    act(() => useProjectsStore.getState().toggleStatus('odd', 'released'));
+    expect(within(widget).getByRole('heading').textContent).toBe('Active projects (2)');
+    expect(widget.querySelector('.dash-project-window')!.className).not.toContain('scrolling');
+    expect(widget.querySelector('ul[aria-hidden="true"]')).toBeNull();
+
+    fireEvent.click(within(rows[1]).getByRole('button'));
+    expect(useWorkToolsStore.getState().requestedProjectId).toBe('a');
+    expect(useRecentActivityStore.getState().entries[0]).toMatchObject({ kind: 'project', id: 'a', title: 'Project a', action: 'viewed' });
+    expect(router.state.location.pathname).toBe('/worktools/projects');
+  });
+
+  it('says when no project is tracked, and shows projects and people in Continue', async () => {
+    const router = await start({
+      projects: { projects: [] },
+      team: { members: people },
+      activity: [activity('person', 'm1', 2, 'Old name'), activity('project', 'p', 1)],
+    });
+    expect(within(screen.getByRole('region', { name: 'Active projects' })).getByText('No projects tracked yet.')).toBeTruthy();
+    const widget = screen.getByRole('region', { name: 'Continue' });
+    await within(widget).findByText('Bo Chan');
+    expect(within(widget).queryByText('Stored p')).toBeNull();
+
+    act(() => useProjectsStore.setState({ projects: [project('p', [], 1, { progress: 130 })] }));
+    const row = within(widget).getByText('Project p').closest('button')!;
+    expect(within(row).getByRole('img', { name: '100% complete' })).toBeTruthy();
+    // The projects watcher records the change as an edit.
+    expect(row.textContent).toContain('Project · Edited');
+    fireEvent.click(within(widget).getByText('Bo Chan'));
+    expect(router.state.location.pathname).toBe('/worktools/teams/m1');
   });
 });

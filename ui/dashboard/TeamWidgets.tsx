@@ -1,9 +1,8 @@
 // The team widgets: My team with its attendance bar, Who's out and the coming birthdays.
 
 import { CalendarHeart, CircleCheck, TreePalm } from 'lucide-react';
-import { useMemo } from 'react';
-import { countOutToday, displayablePicture, matchTimeOffMember, myTeamMembers, upcomingBirthdays, type TimeOffRecord } from '../teams/teamsModel';
-import { useTeamData } from './sources';
+import { countOutToday, displayablePicture, matchTimeOffMember, upcomingBirthdays, type TimeOffRecord } from '../teams/teamsModel';
+import { isBambooConfigured, useMyTeam, useTeamsStore } from '../teams/teamsStore';
 import { isHoliday, longMonthDay, timeOffBadge } from './teamModel';
 import { Avatar, CarouselPager, useCarousel, useNow, WidgetFooter, WidgetHeading } from './widgetParts';
 
@@ -12,8 +11,9 @@ const DAY_CHECK_MS = 60_000;
 
 export function CompositionWidget() {
   const now = useNow(DAY_CHECK_MS);
-  const { members, timeOffData, bambooConfigured } = useTeamData();
-  const team = useMemo(() => myTeamMembers(members), [members]);
+  const team = useMyTeam();
+  const timeOffData = useTeamsStore((s) => s.timeOffData);
+  const bambooConfigured = useTeamsStore((s) => isBambooConfigured(s.config));
   const out = countOutToday(team, timeOffData, now);
   const present = team.length - out;
   const share = team.length === 0 ? 0 : (present / team.length) * 100;
@@ -43,7 +43,9 @@ export function CompositionWidget() {
 
 export function OutWidget() {
   const now = useNow(DAY_CHECK_MS);
-  const { members, timeOffData, bambooConfigured } = useTeamData();
+  const members = useTeamsStore((s) => s.members);
+  const timeOffData = useTeamsStore((s) => s.timeOffData);
+  const bambooConfigured = useTeamsStore((s) => isBambooConfigured(s.config));
   const carousel = useCarousel(timeOffData.length);
   const record: TimeOffRecord | undefined = timeOffData[carousel.index];
 
@@ -92,7 +94,7 @@ export function OutWidget() {
 
 export function BirthdaysWidget() {
   const now = useNow(DAY_CHECK_MS);
-  const { members } = useTeamData();
+  const members = useTeamsStore((s) => s.members);
   const coming = upcomingBirthdays(members, now);
   const carousel = useCarousel(coming.length);
   const current = coming[carousel.index];

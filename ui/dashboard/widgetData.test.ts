@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
+import type { Project } from '../projects/statusRules';
 import type { TeamMember, TimeOffRecord } from '../teams/teamsModel';
 import { inTimeZone, local } from '../test/timeZone';
 import type { RecentActivityEntry } from '../worktools/recentActivityStore';
 import { offsetLabel, WORLD_CLOCK_ZONES, zoneTime } from './clocks';
-import type { ProjectView, StatusView } from './sources';
 import { isHoliday, timeOffBadge } from './teamModel';
-import { activeProjects, continueRows, continueTarget, firstStatusName } from './widgetData';
+import { continueRows, continueTarget } from './widgetData';
 
 const member = (id: string, fullName: string): TeamMember => ({ id, fullName, role: '', tags: ['My Team'], health: 'green' });
 const off = (over: Partial<TimeOffRecord>): TimeOffRecord => ({ id: 'r', employeeId: '', name: '', start: '', end: '', type: 'Vacation', ...over });
@@ -26,57 +26,42 @@ describe('the badge of a time-off record, west of UTC', () => {
   });
 });
 
-describe('projects and recent activity', () => {
-  const definitions: StatusView[] = [
-    { id: 'active', name: 'Active', closesProject: false },
-    { id: 'completed', name: 'Completed', closesProject: true },
-    { id: 'released', name: 'Released', closesProject: true },
-  ];
-  const project = (id: string, statuses: string[], updatedAt: number, over: Partial<ProjectView> = {}): ProjectView => ({
+describe('recent activity', () => {
+  const project = (id: string, over: Partial<Project> = {}): Project => ({
     id,
     title: `Project ${id}`,
+    description: '',
     color: '#0078d4',
     progress: 40,
-    statuses,
+    statuses: [],
     memberIds: [],
-    updatedAt,
+    createdAt: 1,
+    updatedAt: 1,
     ...over,
-  });
-
-  it('lists the projects that no status closes, newest change first, with the first status name', () => {
-    const projects = [
-      project('old', ['active'], 1),
-      project('done', ['active', 'completed'], 9),
-      project('new', [], 5),
-      project('custom', ['custom-review'], 3),
-      project('shipped', ['released'], 8),
-    ];
-    const active = activeProjects(projects, definitions);
-    expect(active.map((p) => p.id)).toEqual(['new', 'custom', 'old']);
-    expect(active.map((p) => firstStatusName(p, definitions))).toEqual(['No status', 'custom-review', 'Active']);
-    expect(projects[0].id).toBe('old');
   });
 
   it('shows the entries whose object exists with its current title, and opens each where it lives', () => {
     const entry = (kind: RecentActivityEntry['kind'], id: string): RecentActivityEntry => ({ kind, id, title: `stored ${id}`, at: 1, action: 'viewed' });
     const rows = continueRows(
-      [entry('project', 'p'), entry('person', 'gone'), entry('note', 'notes/a.md'), entry('todo', 't'), entry('link', 'l'), entry('time', 'x'), entry('todo', 'done')],
+      [entry('project', 'p'), entry('person', 'gone'), entry('person', 'm'), entry('note', 'notes/a.md'), entry('todo', 't'), entry('link', 'l'), entry('time', 'x'), entry('time', 'old'), entry('todo', 'done')],
       {
-        projects: [project('p', [], 1, { title: 'Renamed', progress: 140 })],
+        projects: [project('p', { title: 'Renamed', progress: 140 })],
         members: [member('m', 'Ann')],
         todos: [
           { id: 't', text: 'Write', completed: false, progress: 30, createdAt: 1, priority: 'low' },
           { id: 'done', text: 'Ship', completed: true, progress: 10, createdAt: 1, priority: 'low' },
         ],
         links: [{ id: 'l', title: 'Docs', url: 'https://x', description: '', isFolder: false }],
-        timeLogs: [],
+        timeLogs: [{ id: 'x', label: 'Focus', color: '#0078D4', startTime: 1, endTime: 2, tag: 'common' }],
       },
     );
     expect(rows).toEqual([
       { entry: entry('project', 'p'), title: 'Renamed', kind: 'project', progress: 100 },
+      { entry: entry('person', 'm'), title: 'Ann', kind: 'person' },
       { entry: entry('note', 'notes/a.md'), title: 'stored notes/a.md', kind: 'note' },
       { entry: entry('todo', 't'), title: 'Write', kind: 'todo', done: false, progress: 30 },
       { entry: entry('link', 'l'), title: 'Docs', kind: 'link' },
+      { entry: entry('time', 'x'), title: 'Focus', kind: 'time' },
       { entry: entry('todo', 'done'), title: 'Ship', kind: 'todo', done: true, progress: 100 },
     ]);
     expect(

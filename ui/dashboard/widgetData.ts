@@ -1,10 +1,11 @@
-// What the Continue and Active projects widgets list, from the recent activity and the stores.
+// What the Continue widget lists: the recent activity, by the objects' current titles.
 
 import type { ActivityKind, RecentActivityEntry } from '../worktools/recentActivityStore';
 import type { TimeLog } from '../worktools/timeLog';
 import type { LinkRecord, TodoItem } from '../worktools/workToolsStore';
+import { clampProgress } from '../projects/ProgressRing';
+import type { Project } from '../projects/statusRules';
 import type { TeamMember } from '../teams/teamsModel';
-import type { ProjectView, StatusView } from './sources';
 
 export const CONTINUE_PREVIEW = 4;
 
@@ -27,7 +28,7 @@ export const KIND_COLORS: Readonly<Record<ActivityKind, string>> = {
 };
 
 export interface ContinueSources {
-  projects: readonly ProjectView[];
+  projects: readonly Project[];
   members: readonly TeamMember[];
   todos: readonly TodoItem[];
   links: readonly LinkRecord[];
@@ -39,11 +40,6 @@ export type ContinueRow =
   | { entry: RecentActivityEntry; title: string; kind: 'todo'; done: boolean; progress: number }
   | { entry: RecentActivityEntry; title: string; kind: 'person' | 'note' | 'link' | 'time' };
 
-export function clampPercent(value: unknown): number {
-  const n = typeof value === 'number' && Number.isFinite(value) ? value : 0;
-  return Math.min(100, Math.max(0, n));
-}
-
 const text = (value: unknown) => (typeof value === 'string' ? value : String(value ?? ''));
 
 function rowFor(entry: RecentActivityEntry, s: ContinueSources): ContinueRow | null {
@@ -52,7 +48,7 @@ function rowFor(entry: RecentActivityEntry, s: ContinueSources): ContinueRow | n
       return { entry, title: entry.title, kind: 'note' };
     case 'project': {
       const project = s.projects.find((p) => p.id === entry.id);
-      return project ? { entry, title: text(project.title), kind: 'project', progress: clampPercent(project.progress) } : null;
+      return project ? { entry, title: text(project.title), kind: 'project', progress: clampProgress(project.progress) } : null;
     }
     case 'person': {
       const member = s.members.find((m) => m.id === entry.id);
@@ -61,7 +57,7 @@ function rowFor(entry: RecentActivityEntry, s: ContinueSources): ContinueRow | n
     case 'todo': {
       const todo = s.todos.find((t) => t.id === entry.id);
       if (!todo) return null;
-      return { entry, title: text(todo.text), kind: 'todo', done: todo.completed === true, progress: todo.completed ? 100 : clampPercent(todo.progress) };
+      return { entry, title: text(todo.text), kind: 'todo', done: todo.completed === true, progress: todo.completed ? 100 : clampProgress(todo.progress) };
     }
     case 'link': {
       const link = s.links.find((l) => l.id === entry.id);
@@ -96,19 +92,4 @@ export function continueTarget(kind: Exclude<ActivityKind, 'note'>, id: string):
     case 'link':
       return `/worktools/links?item=${encoded}`;
   }
-}
-
-/** The projects none of whose statuses closes the project, most recently updated first. */
-export function activeProjects(projects: readonly ProjectView[], definitions: readonly StatusView[]): ProjectView[] {
-  const closing = new Set(definitions.filter((d) => d.closesProject === true).map((d) => d.id));
-  return projects
-    .filter((p) => !(Array.isArray(p.statuses) ? p.statuses : []).some((id) => closing.has(id)))
-    .sort((a, b) => (Number(b.updatedAt) || 0) - (Number(a.updatedAt) || 0));
-}
-
-/** The name of the project's first status, else its id, else "No status". */
-export function firstStatusName(project: ProjectView, definitions: readonly StatusView[]): string {
-  const first = Array.isArray(project.statuses) ? project.statuses[0] : undefined;
-  if (first === undefined) return 'No status';
-  return definitions.find((d) => d.id === first)?.name ?? first;
 }

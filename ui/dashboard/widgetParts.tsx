@@ -1,5 +1,5 @@
 // Pieces the widgets share: a clock renewed on an interval, the carousel of the team widgets, the
-// progress ring, the avatar and the widget's heading and footer.
+// picture or first letter of a person, and the widget's heading and footer.
 
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
@@ -83,31 +83,6 @@ export function CarouselPager({ carousel, count, previousLabel, nextLabel }: Car
         <ChevronRight size={14} aria-hidden />
       </button>
     </div>
-  );
-}
-
-/** A circle whose arc is the share of `percent`, with the rounded percentage inside. */
-export function ProgressRing({ percent, color, size = 34, label }: { percent: number; color: string; size?: number; label?: string }) {
-  const radius = (size - 4) / 2;
-  const circumference = 2 * Math.PI * radius;
-  return (
-    <span className="dash-ring" style={{ width: size, height: size }} role="img" aria-label={label ?? `${Math.round(percent)}%`}>
-      <svg width={size} height={size} viewBox={`0 0 ${size} ${size}`} aria-hidden>
-        <circle cx={size / 2} cy={size / 2} r={radius} className="dash-ring-track" />
-        <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={radius}
-          stroke={color}
-          className="dash-ring-arc"
-          strokeDasharray={circumference}
-          strokeDashoffset={circumference * (1 - percent / 100)}
-        />
-      </svg>
-      <span className="dash-ring-text" aria-hidden>
-        {Math.round(percent)}%
-      </span>
-    </span>
   );
 }
 

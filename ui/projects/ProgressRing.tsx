@@ -1,5 +1,7 @@
 // A ring whose arc is a share of 100, in a given colour, with the percentage inside.
 
+import './ProgressRing.css';
+
 export interface ProgressRingProps {
   progress: number;
   color: string;

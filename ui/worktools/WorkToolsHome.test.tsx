@@ -58,12 +58,13 @@ describe('roster', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('OXLE');
     expect(await screen.findByRole('region', { name: 'World clock' })).toBeTruthy();
 
+    const links = toolPages.links;
     toolPages.links = lazy(() => new Promise<never>(() => {}));
     try {
       await start('/worktools/links');
       expect(screen.getByText('Loading tool…')).toBeTruthy();
     } finally {
-      delete toolPages.links;
+      toolPages.links = links;
     }
   });
 });

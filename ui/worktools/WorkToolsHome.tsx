@@ -1,6 +1,5 @@
 // The Tools module: the page heading, the selected tool's page and the reorderable tool roster.
 
-import { Construction } from 'lucide-react';
 import { Suspense, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../persistence/settingsStore';
@@ -9,7 +8,6 @@ import { PageHeading } from '../shell/PageHeading';
 import { Roster } from '../shell/Roster';
 import { IconPicker } from './IconPicker';
 import { startRecentActivityWatchers, useRecentActivityStore } from './recentActivityStore';
-import { ToolEmptyState } from './toolShell';
 import { ToolIcon } from './toolIcons';
 import { toolPages } from './toolPages';
 import { isToolActive, moveTool, rosterOrder, selectedToolId, toolById, type ToolDefinition, type ToolId } from './tools';
@@ -75,17 +73,9 @@ export function WorkToolsHome() {
       <div className="worktools-home">
         <PageHeading title={isDashboard ? 'OXLE' : selected.name} menuTitle={selected.name} />
         <div className="worktools-page">
-          {Page ? (
-            <Suspense fallback={<ToolLoading />}>
-              <Page />
-            </Suspense>
-          ) : (
-            <ToolEmptyState
-              icon={Construction}
-              title={`${selected.name} is not available yet`}
-              description="This tool is not part of this build of Oxle."
-            />
-          )}
+          <Suspense fallback={<ToolLoading />}>
+            <Page />
+          </Suspense>
         </div>
         <Roster title="Tools" items={items} onReorder={(ids) => setToolOrder(ids)} />
       </div>

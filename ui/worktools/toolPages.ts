@@ -6,10 +6,8 @@ export function toolPage<M>(load: () => Promise<M>, pick: (module: M) => Compone
   return lazy(() => load().then((module) => ({ default: pick(module) })));
 }
 
-// Each tool page joins the Tools module with one line here, for example
-//   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
-// A tool without a line keeps its roster entry and says that its page is not available.
-export const toolPages: Partial<Record<ToolId, LazyExoticComponent<ComponentType>>> = {
+// The page of every tool of the Tools module, each loaded on first use.
+export const toolPages: Record<ToolId, LazyExoticComponent<ComponentType>> = {
   dashboard: toolPage(() => import('../dashboard/ManagerDashboard'), (m) => m.ManagerDashboard),
   notes: toolPage(() => import('../notes/Notes'), (m) => m.Notes),
   projects: toolPage(() => import('../projects/ProjectTracker'), (m) => m.ProjectTracker),
