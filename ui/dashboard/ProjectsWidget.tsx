@@ -86,7 +86,7 @@ function ProjectItem({ project, definitions, members, focusable, onOpen }: Proje
       {people.length > 0 && (
         <span className="dash-avatars" aria-hidden>
           {people.map((m) => (
-            <MemberAvatar key={m.id} name={m.fullName} picture={m.avatarUrl} size={22} />
+            <MemberAvatar key={m.id} name={m.fullName} picture={m.avatarUrl} size={24} />
           ))}
         </span>
       )}

@@ -1,5 +1,6 @@
 import { useState, type CSSProperties } from 'react';
 import { avatarGradient, avatarInitials, displayablePicture } from './teamsModel';
+import './MemberAvatar.css';
 
 export interface MemberAvatarProps {
   name: string;
