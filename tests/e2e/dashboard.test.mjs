@@ -142,9 +142,16 @@ test('the dashboard shows a project, a member and a running entry, and keeps its
     assert.deepEqual(saved.widgetOrder, ['clock', 'continue', 'time', 'composition', 'projects', 'out', 'birthdays']);
 
     // The layout survives a restart of the page.
-    await app.run(() => location.reload());
-    await app.waitFor(() => document.querySelector('section[data-widget]'), { what: 'the dashboard again', timeout: 20000 });
-    assert.deepEqual(await app.run(widgetOrderOnPage), ['clock', 'continue', 'time', 'composition', 'projects', 'birthdays']);
+    // A mark on the old document tells it apart from the reloaded one.
+    await app.run(() => {
+      window.__beforeReload = true;
+      location.reload();
+    });
+    const order = await app.waitFor(
+      () => !window.__beforeReload && document.querySelector('section[data-widget]') && [...document.querySelectorAll('section[data-widget]')].map((s) => s.dataset.widget),
+      { what: 'the dashboard again', timeout: 20000 },
+    );
+    assert.deepEqual(order, ['clock', 'continue', 'time', 'composition', 'projects', 'birthdays']);
   } finally {
     await app.stop();
   }
