@@ -370,7 +370,10 @@ describe('actions', () => {
       if (key === 'jellyfin_config.json') throw 'Permission denied (os error 13)';
       storage.stores.delete(key as string);
     });
-    await resetSettings();
+    expect(await resetSettings()).toEqual({
+      reset: false,
+      failures: [{ store: 'jellyfin_config.json', error: 'Permission denied (os error 13)' }],
+    });
     expect(host.callsOf('delete_app_config').map((call) => call.args.key)).toEqual([
       'settings.json',
       'jellyfin_config.json',

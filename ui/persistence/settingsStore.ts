@@ -5,8 +5,15 @@
 import { create } from 'zustand';
 import { invoke } from '../bridge';
 import { AUDIO_PLAYER_PRESETS, VIDEO_PLAYER_PRESETS } from '../media/playerPresets';
-import { cancelSave } from './saveQueue';
-import { deleteAppConfig, loadAppConfig, loadAppConfigText, parseStoredText, saveAppConfig } from './storeAccess';
+import { cancelSave, FLUSH_FAILED } from './saveQueue';
+import {
+  deleteAppConfig,
+  holdAppConfigSaves,
+  loadAppConfig,
+  loadAppConfigText,
+  parseStoredText,
+  saveAppConfig,
+} from './storeAccess';
 import { initializeToolStores } from './toolStores';
 
 export type ModuleName = 'jellyfin' | 'worktools';
@@ -491,7 +498,7 @@ useSettingsStore.subscribe((state) => {
   if (changed(state, [...MEDIA_SERVER_KEYS, 'accessToken'])) persistMediaServer(state);
 });
 
-/** Every settings store, deleted in turn by a settings reset; a failure of one is ignored. */
+/** Every settings store that a reset deletes, in the order it deletes them. */
 export const RESETTABLE_STORES = [
   SETTINGS_STORE,
   MEDIA_CONFIG_STORE,
@@ -501,15 +508,38 @@ export const RESETTABLE_STORES = [
   'teams_secrets.json',
 ] as const;
 
-/** Deletes the stored settings; the caller then loads the interface afresh on the welcome page. */
-export async function resetSettings(): Promise<void> {
-  for (const key of RESETTABLE_STORES) {
+/** A store that the reset could not delete, and why. */
+export interface ResetFailure {
+  store: string;
+  /** The deletion's own error; null when a failing save of another store held it back. */
+  error: string | null;
+}
+
+export type ResetOutcome = { reset: true } | { reset: false; failures: ResetFailure[] };
+
+/**
+ * Deletes every settings store. Success only when all of them are gone: then no save of them
+ * runs any more, so that nothing brings them back before the caller loads the interface afresh
+ * on the welcome page. Otherwise the held saves are written again and the failures returned.
+ */
+export async function resetSettings(): Promise<ResetOutcome> {
+  const release = holdAppConfigSaves(RESETTABLE_STORES);
+  const failures: ResetFailure[] = [];
+  for (const store of RESETTABLE_STORES) {
     try {
-      await deleteAppConfig(key);
-    } catch {
-      // A kept failed deletion would make every later deletion's flush fail; the reset ignores
-      // it and goes on with the other stores.
-      await cancelSave(key);
+      await deleteAppConfig(store);
+    } catch (error) {
+      // The flush before a deletion fails when any save keeps failing; the deletion then did
+      // not run. A deletion that ran and failed is forgotten, or every later flush would fail.
+      if (error === FLUSH_FAILED) {
+        failures.push({ store, error: null });
+      } else {
+        failures.push({ store, error: error instanceof Error ? error.message : String(error) });
+        await cancelSave(store);
+      }
     }
   }
+  if (failures.length === 0) return { reset: true };
+  release(true);
+  return { reset: false, failures };
 }

@@ -27,8 +27,30 @@ export async function loadAppConfig<T = unknown>(key: string, protectedStore = f
   return parseStoredText(plain) as T;
 }
 
+// Stores whose saves are held back while a reset deletes them, each with its latest held save.
+const held = new Map<string, { value: unknown; protectedStore: boolean } | null>();
+
+/**
+ * Holds back every later save of these stores, so that a store being deleted is not written
+ * again. Releasing with `replay` queues the latest held save of each store; without a release
+ * (a successful reset, followed by a reload) nothing of them is written any more.
+ */
+export function holdAppConfigSaves(keys: readonly string[]): (replay: boolean) => void {
+  for (const key of keys) if (!held.has(key)) held.set(key, null);
+  return (replay) => {
+    const pending = keys.map((key) => [key, held.get(key)] as const);
+    for (const key of keys) held.delete(key);
+    if (!replay) return;
+    for (const [key, save] of pending) if (save) saveAppConfig(key, save.value, save.protectedStore).catch(() => {});
+  };
+}
+
 /** Queues the save of a store as JSON with two-space indentation; protected stores are encrypted. */
 export function saveAppConfig(key: string, value: unknown, protectedStore = false): Promise<void> {
+  if (held.has(key)) {
+    held.set(key, { value, protectedStore });
+    return Promise.resolve();
+  }
   const json = JSON.stringify(value, null, 2);
   return enqueueSave(key, async () => {
     const content = protectedStore ? await invoke<string>('protect_data', { data: json }) : json;

@@ -28,7 +28,7 @@ export const pageRoutes: PageRoute[] = [
   { path: '/details/:id', Page: page(() => import('../media/MediaDetails'), (m) => m.MediaDetails) },
   { path: '/media/queue', Page: page(() => import('../media/QueueView'), (m) => m.QueueView) },
   { path: '/media/games', Page: page(() => import('../steam/SteamGames'), (m) => m.SteamGames) },
-  { path: '/settings/*', Page: page(() => import('./FeatureSettings'), (m) => m.FeatureSettings) },
+  { path: '/settings/*', Page: page(() => import('../settings/Settings'), (m) => m.Settings) },
   { path: '/person/:id', Page: page(() => import('../media/PersonDetails'), (m) => m.PersonDetails) },
   { path: '/media/now-playing', Page: page(() => import('../nowplaying/NowPlaying'), (m) => m.NowPlaying) },
 ];

@@ -81,7 +81,7 @@ export function Dropdown<V extends string>({ value, options, onChange, label, cl
   );
 }
 
-function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: (id: string) => ReactNode }) {
+export function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: (id: string) => ReactNode }) {
   const id = useId();
   return (
     <div className="wts-field">
