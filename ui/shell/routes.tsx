@@ -31,4 +31,5 @@ export const pageRoutes: PageRoute[] = [
   { path: '/settings/*', Page: page(() => import('../settings/Settings'), (m) => m.Settings) },
   { path: '/person/:id', Page: page(() => import('../media/PersonDetails'), (m) => m.PersonDetails) },
   { path: '/media/now-playing', Page: page(() => import('../nowplaying/NowPlaying'), (m) => m.NowPlaying) },
+  { path: '/search', Page: page(() => import('../search/GlobalSearch'), (m) => m.GlobalSearch) },
 ];
