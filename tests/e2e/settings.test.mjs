@@ -37,7 +37,7 @@ test('a theme picked in the menu is written to settings.json', async () => {
   }
 });
 
-test('the Settings page writes a general setting and shows the update row of a per-user install', async () => {
+test('the Settings page writes a general setting, shows the update row of a per-user install and resets to the welcome page', async () => {
   // Only a per-user install updates itself, so only there does the About section show updates.
   const work = mkdtempSync(path.join(tmpdir(), 'oxle-settings-'));
   const home = tempHome();
@@ -67,6 +67,17 @@ test('the Settings page writes a general setting and shows the update row of a p
     assert.ok(await app.run(() => [...document.querySelectorAll('button.oxle-update-settings-action')].some((b) => b.textContent === 'Check for updates')));
     await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await app.screenshot('settings-about.png');
+
+    // The reset deletes the settings and loads the interface afresh on the welcome page.
+    await app.waitFor(clickButton, { what: 'the General entry' }, 'General');
+    await app.waitFor(clickButton, { what: 'the reset button' }, 'Reset Application & Onboarding');
+    await app.waitFor(clickButton, { what: 'the confirmation' }, 'Reset');
+    await app.waitFor(() => location.pathname === '/onboarding' && document.body.textContent.includes('Welcome to Oxle'), {
+      what: 'the welcome page',
+      timeout: 15000,
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(existsSync(file), false, 'settings.json stays deleted');
   } finally {
     await app?.stop();
     home.remove();
