@@ -38,7 +38,7 @@ async function startFakes() {
   return { server, lyrics, home };
 }
 
-// Until the full Settings page exists, /settings hosts the feature sections.
+// The Media section of the Settings page, as the media pages link it.
 async function connect(app, server) {
   await app.run(() => {
     location.href = 'app://localhost/settings?section=media';

@@ -165,7 +165,8 @@ test("a status's colour input opens a colour chooser that keeps the window up un
       location.href = 'app://localhost/settings';
     });
     await app.waitFor(() => {
-      const tools = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Tools');
+      // The roster's entry: the General section also has a drop-down showing "Tools".
+      const tools = [...document.querySelectorAll('button.roster-item')].find((b) => b.textContent.trim() === 'Tools');
       tools?.click();
       return !!document.querySelector('input[aria-label="Color for Active"]');
     }, { what: 'the project status settings', timeout: 15000 });
