@@ -69,7 +69,7 @@ void IpcRouter::handle_text(std::string_view request, Responder respond) const {
     respond(fail(std::string(kTooDeep)));
     return;
   }
-  Json parsed = Json::parse(request, nullptr, false);
+  Json parsed = parse_json_or_discarded(request);
   if (!parsed.is_object()) {
     respond(fail("Malformed request."));
     return;

@@ -1,8 +1,21 @@
-// The JSON value type of commands, their arguments and their answers.
+// The JSON value type of commands, their arguments and their answers, and the one way texts
+// from the page or from disk are read into it.
 #pragma once
+
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace oxle {
 using Json = nlohmann::json;
-}
+
+// Reads `text` as one JSON value, like Json::parse (and throwing its parse_error), except that
+// a NUL byte is refused where it stands: the reader alone stops there as if the text ended, so
+// "[] <NUL> anything" would read as []. No JSON text holds a NUL byte (inside strings a raw
+// control character is refused too). `callback` as for Json::parse.
+Json parse_json(std::string_view text, const Json::parser_callback_t& callback = nullptr);
+
+// The same without exceptions: a discarded value (is_discarded()) when `text` is not JSON.
+Json parse_json_or_discarded(std::string_view text);
+
+}  // namespace oxle

@@ -89,7 +89,7 @@ storage::PoisonableMutex& media_roots_lock() {
 std::expected<std::vector<MediaRoot>, std::string> parse_added_roots(std::string_view text) {
   Json parsed;
   try {
-    parsed = Json::parse(without_boms(text));
+    parsed = parse_json(without_boms(text));
   } catch (const Json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }

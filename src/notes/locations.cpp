@@ -50,7 +50,7 @@ Json parse_refusing_duplicates(std::string_view text) {
     }
     return true;
   };
-  return Json::parse(text.begin(), text.end(), check);
+  return parse_json(text, check);
 }
 
 std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }

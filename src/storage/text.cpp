@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include "commands/json.h"
 #include <vector>
 
 namespace oxle::storage {
@@ -289,7 +289,7 @@ std::optional<std::string> json_error(std::string_view text) {
         "parse error at line 1, column 1: syntax error while parsing value - unexpected "
         "byte-order mark");
   try {
-    [[maybe_unused]] auto parsed = nlohmann::json::parse(text);
+    [[maybe_unused]] auto parsed = parse_json(text);
     return std::nullopt;
   } catch (const nlohmann::json::exception& e) {
     // Drop the library's "[json.exception.parse_error.101] " tag; keep line, column and reason.

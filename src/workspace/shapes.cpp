@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "commands/json.h"
 #include "storage/text.h"
 
 namespace oxle::workspace {
@@ -220,7 +221,7 @@ bool validate_workspace_document(std::string_view sub_folder, std::string_view f
                                  std::string_view text) {
   json document;
   try {
-    document = json::parse(storage::strip_leading_boms(text));
+    document = parse_json(storage::strip_leading_boms(text));
   } catch (const json::exception&) {
     return false;
   }

@@ -1,3 +1,4 @@
+#include "commands/json.h"
 #include "storage/text.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,25 @@ TEST(Text, JsonChecksIgnoreLeadingByteOrderMarksOnlyWhereAsked) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("line 2, column"), std::string::npos) << *error;
   EXPECT_EQ(error->find("[json.exception"), std::string::npos) << *error;
+}
+
+// The JSON library stops reading at a NUL byte as if the text ended there; the program's
+// reader and the quick check both refuse such a text.
+TEST(Text, ANulByteEndsNoJsonText) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"[1]\0"s, "{} \0 garbage"s, "[\n1,\n\0]"s}) {
+    EXPECT_FALSE(parses_as_json(text)) << text;
+    EXPECT_FALSE(is_nonblank_json(text)) << text;
+    EXPECT_TRUE(parse_json_or_discarded(text).is_discarded()) << text;
+    EXPECT_THROW((void)parse_json(text), Json::parse_error) << text;
+  }
+  EXPECT_EQ(json_error("[1,\n2]\n\0]"s),
+            "parse error at line 3, column 1: syntax error while parsing value - unexpected null "
+            "byte");
+  // Inside a value the reader meets the NUL byte as the end of the text.
+  EXPECT_NE(json_error("[\n1,\n\0]"s)->find("line 3, column 1: syntax error while parsing value - "
+                                          "unexpected end of input"),
+            std::string::npos);
 }
 
 }  // namespace

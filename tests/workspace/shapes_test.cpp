@@ -100,6 +100,9 @@ TEST(Shapes, AcceptAndRefuseDocumentsByTheirRules) {
       {"oxle-ai", "x.json", "", false},
       {"todos", "TODOS.json", "{}", true},
       {"todos", "todos.json", "\uFEFF\uFEFF\uFEFF[" + kTodo + "}]", true},
+      // The JSON library alone would stop at a NUL byte and pass what came before it.
+      {"todos", "todos.json", std::string("[]\0{", 4), false},
+      {"oxle-ai", "x.json", std::string("{}\0", 3), false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(validate_workspace_document(c.folder, c.file, c.text), c.valid)
