@@ -24,6 +24,8 @@ PACKAGES=(
   dpkg-dev
   # tests: update packages signed as releases are, and the checks of the install layouts
   minisign file desktop-file-utils appstream
+  # tests: the fuzzer
+  afl++
 )
 
 missing=()

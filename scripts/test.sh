@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test suite: the C++ tests (with AddressSanitizer and
-# UndefinedBehaviorSanitizer), the UI tests, and the tests of the real program in a window.
+# UndefinedBehaviorSanitizer), short runs of the fuzz targets, the UI tests, and the tests of the
+# real program in a window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +12,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 # The data-protection tests talk to a real Secret Service: a keyring daemon in a private bus.
 dbus-run-session -- scripts/with-keyring.sh ctest --preset asan -j "$jobs"
+
+echo "== Fuzz targets (${FUZZ_SECONDS:=20} s each)"
+FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh "$FUZZ_SECONDS"
 
 echo "== UI tests"
 (cd ui && npx tsc --noEmit -p . && npx vitest run)

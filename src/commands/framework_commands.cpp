@@ -99,7 +99,7 @@ bool start_fetch(std::string_view name, const Json& args, FrameworkHost& host,
 
 }  // namespace
 
-bool is_framework_command(std::string_view name) {
+std::span<const std::string_view> framework_command_names() {
   static constexpr std::array kNames = {
       cmd::kListen,            cmd::kUnlisten,       cmd::kEmit,
       cmd::kEmitTo,            cmd::kAppVersion,     cmd::kAppName,
@@ -108,7 +108,11 @@ bool is_framework_command(std::string_view name) {
       cmd::kWindowScaleFactor, cmd::kProcessExit,    cmd::kProcessRestart,
       cmd::kShellOpen,         cmd::kHttpFetch,
   };
-  for (auto n : kNames)
+  return kNames;
+}
+
+bool is_framework_command(std::string_view name) {
+  for (auto n : framework_command_names())
     if (n == name) return true;
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ inline constexpr std::string_view kHttpFetch = "plugin:http|fetch";
 inline constexpr std::string_view kCloseRequestedEvent = "oxle://close-requested";
 
 bool is_framework_command(std::string_view name);
+// Every framework command name, in a fixed order.
+std::span<const std::string_view> framework_command_names();
 
 // Addresses that shell open and links with target "_blank" may hand to the system: web,
 // e-mail and telephone addresses, the scheme compared without regard to case.
