@@ -2,15 +2,22 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "commands/json.h"
 #include "platform/nofollow.h"
 #include "platform/system_error.h"
 #include "platform/system_paths.h"
@@ -62,7 +69,61 @@ std::vector<fs::path> candidates() {
   return result;
 }
 
-// Copies one file unless the destination exists; the data folder always wins.
+#ifdef OXLE_TEST_HOOKS
+std::atomic<std::size_t> g_fail_after{SIZE_MAX};
+std::function<void(const fs::path&)> g_before_move;
+std::mutex g_hook_mutex;
+#endif
+
+// Writes all of `bytes`, as far as the test hook lets it.
+Result write_all(int fd, const char* bytes, std::size_t size, std::size_t& written) {
+  for (std::size_t done = 0; done < size;) {
+#ifdef OXLE_TEST_HOOKS
+    if (written >= g_fail_after.load()) {
+      errno = EIO;
+      return os_error();
+    }
+#endif
+    const ssize_t w = ::write(fd, bytes + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return os_error();
+    done += static_cast<std::size_t>(w);
+    written += static_cast<std::size_t>(w);
+  }
+  return {};
+}
+
+// A new file beside `to` that no other call uses: hidden, a random part, ending in .tmp, and
+// unlike the atomic save's siblings (NAME.tmp, NAME.bak.tmp); short whatever the length of the
+// destination's name. Its path goes to `path`.
+UniqueFd create_own_temporary(const fs::path& to, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) break;
+    std::string name = ".oxle-migration-";
+    for (unsigned char b : random) name += fmt::format("{:02x}", b);
+    path = (to.parent_path() / (name + ".tmp")).string();
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+// Moves `temp` to `to` unless `to` exists. False (and no error) when it does.
+std::expected<bool, std::string> move_without_replacing(const fs::path& temp, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL) return os_error();
+  // A file system without the flag: the check and the move are two steps there.
+  if (present(to)) return false;
+  if (::rename(temp.c_str(), to.c_str()) != 0) return os_error();
+  return true;
+}
+
+// Copies one file unless the destination exists; the data folder always wins. The bytes go to a
+// temporary of this call's own (two migrations may run at once and take no lock), are flushed,
+// and only then take the destination's name, never replacing a file that appeared meanwhile; so
+// a copy that fails or is cut off leaves no truncated document for the next run to skip.
 Result copy_one(const fs::path& from, const fs::path& to) {
   if (present(to) || kind(from) != fs::file_type::regular) return {};
   if (!to.has_parent_path())
@@ -73,26 +134,38 @@ Result copy_one(const fs::path& from, const fs::path& to) {
   if (ec) return std::unexpected(platform::system_error_text(ec.value()));
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!in) return os_error();
-  // O_EXCL: a file that appeared meanwhile (another call migrating) is left as it is.
-  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!out) {
-    if (errno == EEXIST) return {};
-    return os_error();
-  }
+
+  std::string temp;
+  UniqueFd out = create_own_temporary(to, temp);
+  if (!out) return os_error();
+  auto discard = [&](Result failure) {
+    out = UniqueFd();
+    ::unlink(temp.c_str());
+    return failure;
+  };
   char buffer[65536];
+  std::size_t written = 0;
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error();
+    if (n < 0) return discard(os_error());
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return os_error();
-      done += w;
-    }
+    if (auto r = write_all(out.get(), buffer, static_cast<std::size_t>(n), written); !r)
+      return discard(r);
   }
-  if (::close(out.release()) != 0) return os_error();
+  if (::fsync(out.get()) != 0) return discard(os_error());
+  if (::close(out.release()) != 0) return discard(os_error());
+#ifdef OXLE_TEST_HOOKS
+  {
+    std::lock_guard lock(g_hook_mutex);
+    if (g_before_move) g_before_move(to);
+  }
+#endif
+  auto moved = move_without_replacing(fs::path(temp), to);
+  if (!moved) return discard(std::unexpected(moved.error()));
+  if (!*moved) return discard({});  // another call copied it first
+  UniqueFd folder(::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder || ::fsync(folder.get()) != 0) return os_error();
   return {};
 }
 
@@ -166,7 +239,7 @@ Result merge_settings(const fs::path& legacy_folder, const fs::path& data_root) 
     for (ssize_t n; (n = ::read(fd.get(), buffer, sizeof buffer)) > 0;)
       text.append(buffer, static_cast<std::size_t>(n));
     if (!storage::is_valid_utf8(text)) return {};
-    legacy = nlohmann::json::parse(text);
+    legacy = parse_json(text);
   } catch (const nlohmann::json::exception&) {
     return {};
   }
@@ -174,7 +247,7 @@ Result merge_settings(const fs::path& legacy_folder, const fs::path& data_root) 
 
   auto current_text = storage::load_app_config("settings.json");
   if (!current_text) return std::unexpected(current_text.error());
-  nlohmann::json current = nlohmann::json::parse(*current_text, nullptr, false);
+  nlohmann::json current = parse_json_or_discarded(*current_text);
   if (current.is_discarded()) current = nlohmann::json::object();
   if (!current.is_object()) return {};
 
@@ -225,6 +298,18 @@ Result write_marker(const fs::path& config_dir, const fs::path& source) {
 }
 
 }  // namespace
+
+#ifdef OXLE_TEST_HOOKS
+namespace testing {
+void fail_copies_after(std::optional<std::size_t> bytes) {
+  g_fail_after.store(bytes.value_or(SIZE_MAX));
+}
+void before_copy_moves(std::function<void(const fs::path&)> hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_before_move = std::move(hook);
+}
+}  // namespace testing
+#endif
 
 Result migrate_legacy_desktop(const fs::path& config_dir, const fs::path& data_root) {
   std::optional<fs::path> legacy;

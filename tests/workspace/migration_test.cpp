@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/system_paths.h"
 #include "storage/fake_system_paths.h"
 #include "storage/stores.h"
@@ -136,6 +140,54 @@ TEST_F(Migration, AFailingStepFailsEveryWorkspaceCallAndWritesNoMarker) {
   EXPECT_FALSE(fs::exists(config / "legacy-desktop-migration-v1.json"));
   fs::remove(data / "links");
   EXPECT_TRUE(workspace_root());
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Migration, ACopyCutOffMidwayLeavesNothingAndTheNextCallCopiesItWhole) {
+  legacy(desktop / "oxle");
+  std::string big(200 * 1024, 'x');
+  big.front() = '[';
+  big.back() = ']';
+  write_text(desktop / "oxle" / "todos" / "todos.json", big);
+  fs::create_directories(data / "todos");
+  // Another call's temporary, cut off: it is neither the document nor in the way.
+  write_text(data / "todos" / ".oxle-migration-0123456789ab.tmp", "[");
+
+  testing::fail_copies_after(64 * 1024);
+  auto failed = workspace_root();
+  testing::fail_copies_after(std::nullopt);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Input/output error (os error 5)");
+  EXPECT_EQ(names_in(data / "todos"), std::vector<std::string>{".oxle-migration-0123456789ab.tmp"});
+  EXPECT_FALSE(fs::exists(config / "legacy-desktop-migration-v1.json"));
+
+  ASSERT_TRUE(workspace_root());
+  EXPECT_EQ(read_text(data / "todos" / "todos.json"), big);
+  EXPECT_EQ(names_in(data / "todos"),
+            (std::vector<std::string>{".oxle-migration-0123456789ab.tmp", "todos.json"}));
+  // The mode of any file the program creates, not a temporary's owner-only one.
+  EXPECT_EQ(fs::status(data / "todos" / "todos.json").permissions(),
+            fs::status(desktop / "oxle" / "todos" / "todos.json").permissions());
+}
+
+TEST_F(Migration, ADocumentThatAppearsWhileCopyingWins) {
+  legacy(desktop / "oxle");
+  write_text(desktop / "oxle" / "todos" / "todos.json", R"(["legacy"])");
+  testing::before_copy_moves([&](const fs::path& destination) {
+    if (destination.filename() == "todos.json") write_text(destination, R"(["saved meanwhile"])");
+  });
+  auto done = workspace_root();
+  testing::before_copy_moves(nullptr);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(read_text(data / "todos" / "todos.json"), R"(["saved meanwhile"])");
+  EXPECT_EQ(names_in(data / "todos"), std::vector<std::string>{"todos.json"});
 }
 
 TEST_F(Migration, TheDesktopComesFromTheUserDirsFile) {
