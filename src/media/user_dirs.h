@@ -1,4 +1,4 @@
-// The XDG user directories (Music, Videos) as user-dirs.dirs names them.
+// The XDG user directories (Music, Videos) as user-dirs.dirs names them, or their defaults.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,9 @@
 
 namespace oxle::media {
 
-// The folder of `key` ("XDG_MUSIC_DIR") from user-dirs.dirs, as the platform reads it: nothing
-// when the key is unset or names the home folder itself.
+// The folder of `key` ("XDG_MUSIC_DIR") as the platform reads it: the one user-dirs.dirs names,
+// else the default folder (~/Music) when it exists; nothing when the file names the home folder
+// itself.
 std::optional<std::string> xdg_user_dir(std::string_view key);
 
 }  // namespace oxle::media

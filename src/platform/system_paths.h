@@ -19,8 +19,9 @@ class SystemPaths {
   // The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop).
   virtual std::optional<std::filesystem::path> desktop_dir() = 0;
   // A folder named in $XDG_CONFIG_HOME/user-dirs.dirs ("XDG_MUSIC_DIR"), $HOME expanded and
-  // trailing slashes dropped; nothing when the file does not set it or names the home folder
-  // itself, which is how the XDG rules switch a folder off.
+  // trailing slashes dropped; nothing when the file names the home folder itself, which is how
+  // the XDG rules switch a folder off. When the file names no folder for the Music, Videos or
+  // Documents key, the default folder of that name in the home folder, if it exists.
   virtual std::optional<std::filesystem::path> user_dir(std::string_view key) = 0;
   // The running executable, when the system can tell.
   virtual std::optional<std::filesystem::path> executable_path() = 0;

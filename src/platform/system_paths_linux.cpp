@@ -38,11 +38,11 @@ void drop_trailing_slashes(std::string& path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 }
 
-// The value of `key` in user-dirs.dirs. The file is shell syntax; only KEY="$HOME/..." and
-// KEY="/..." lines count, and the last one wins.
-std::optional<std::filesystem::path> read_user_dir(const std::filesystem::path& file,
-                                                   std::string_view key,
-                                                   const std::filesystem::path& home_path) {
+// The value of `key` in user-dirs.dirs, with trailing slashes dropped; nothing when no line
+// names it. The file is shell syntax; only KEY="$HOME/..." and KEY="/..." lines count, and the
+// last one wins.
+std::optional<std::string> read_user_dir(const std::filesystem::path& file, std::string_view key,
+                                         const std::filesystem::path& home_path) {
   std::string home = home_path.string();
   drop_trailing_slashes(home);
   std::ifstream in(file);
@@ -83,9 +83,15 @@ std::optional<std::filesystem::path> read_user_dir(const std::filesystem::path& 
     drop_trailing_slashes(value);
     result = value;
   }
-  // Naming the home folder itself switches the folder off.
-  if (!result || *result == home) return std::nullopt;
-  return std::filesystem::path(*result);
+  return result;
+}
+
+// The folders of the XDG user-directories defaults, used when user-dirs.dirs names none.
+std::optional<std::string_view> default_user_dir(std::string_view key) {
+  if (key == "XDG_MUSIC_DIR") return "Music";
+  if (key == "XDG_VIDEOS_DIR") return "Videos";
+  if (key == "XDG_DOCUMENTS_DIR") return "Documents";
+  return std::nullopt;
 }
 
 class LinuxSystemPaths : public SystemPaths {
@@ -106,7 +112,19 @@ class LinuxSystemPaths : public SystemPaths {
     auto home = home_dir();
     auto config = config_home();
     if (!home || !config) return std::nullopt;
-    return read_user_dir(*config / "user-dirs.dirs", key, *home);
+    std::string home_text = home->string();
+    drop_trailing_slashes(home_text);
+    if (auto named = read_user_dir(*config / "user-dirs.dirs", key, *home)) {
+      // Naming the home folder itself switches the folder off.
+      if (*named == home_text) return std::nullopt;
+      return std::filesystem::path(*named);
+    }
+    if (auto name = default_user_dir(key)) {
+      std::filesystem::path fallback = std::filesystem::path(home_text) / *name;
+      std::error_code ec;
+      if (std::filesystem::is_directory(fallback, ec)) return fallback;
+    }
+    return std::nullopt;
   }
   std::optional<std::filesystem::path> executable_path() override {
     std::error_code ec;

@@ -77,6 +77,37 @@ TEST(MediaUserDirs, ReadsTheUserDirsFile) {
   }
 }
 
+// When the file names no Music folder, ~/Music counts if it exists; naming the home folder still
+// switches it off.
+TEST(MediaUserDirs, WithoutALineTheDefaultFolderCountsWhenItExists) {
+  struct Case {
+    const char* file;  // nullptr: no user-dirs.dirs at all
+    bool music_exists;
+    bool expected;
+  };
+  const Case cases[] = {
+      {nullptr, true, true},
+      {"XDG_VIDEOS_DIR=\"$HOME/Films\"\n", true, true},
+      {"XDG_MUSIC_DIR=\"Music\"\n", true, true},  // not a line that counts
+      {nullptr, false, false},
+      {"XDG_MUSIC_DIR=\"$HOME\"\n", true, false},
+      {"XDG_MUSIC_DIR=\"$HOME/\"\n", true, false},
+  };
+  for (const Case& c : cases) {
+    test::TempHome home;
+    if (c.file) test::write_text(home.config_home() / "user-dirs.dirs", c.file);
+    if (c.music_exists) fs::create_directories(home.root() / "Music");
+    const std::optional<std::string> expected =
+        c.expected ? std::optional((home.root() / "Music").string()) : std::nullopt;
+    EXPECT_EQ(xdg_user_dir("XDG_MUSIC_DIR"), expected) << (c.file ? c.file : "no file");
+  }
+  test::TempHome home;
+  fs::create_directories(home.root() / "Videos");
+  fs::create_directories(home.root() / "Pictures");
+  EXPECT_EQ(xdg_user_dir("XDG_VIDEOS_DIR"), (home.root() / "Videos").string());
+  EXPECT_EQ(xdg_user_dir("XDG_PICTURES_DIR"), std::nullopt);
+}
+
 TEST_F(MediaRootsTest, BuiltInRootsComeFirstAndAreNeverStored) {
   auto roots = host.call("media_roots");
   ASSERT_TRUE(roots) << roots.error();

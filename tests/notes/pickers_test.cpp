@@ -89,10 +89,14 @@ TEST_F(NotesPickerTest, ChoosingAFolderApprovesItOnceAndReactivatesIt) {
   EXPECT_EQ(locations->active, reference.substr(1));
 }
 
-TEST_F(NotesPickerTest, TheFolderPickerStartsInDocumentsWhenTheSystemNamesIt) {
+TEST_F(NotesPickerTest, TheFolderPickerStartsInTheDocumentsFolder) {
   dialogs.answers.push_back(std::nullopt);
   ASSERT_TRUE(call("notes_choose_folder", {{"createNew", false}}).has_value());
   EXPECT_EQ(dialogs.start_folder, std::nullopt);  // no user-dirs.dirs: the system's default
+  fs::create_directories(home.root() / "Documents");
+  dialogs.answers.push_back(std::nullopt);
+  ASSERT_TRUE(call("notes_choose_folder", {{"createNew", false}}).has_value());
+  EXPECT_EQ(dialogs.start_folder, (home.root() / "Documents").string());  // the XDG default
   test::write_text(home.config_home() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n");
   dialogs.answers.push_back(std::nullopt);
   ASSERT_TRUE(call("notes_choose_folder", {{"createNew", true}}).has_value());
