@@ -16,15 +16,24 @@ let notes: FakeNotes;
 
 const CONFLICT = 'NOTE_CONFLICT: This note changed outside Oxle. Reload or save a copy.';
 
-async function start(files: Record<string, string>, { guideDone = true, path = '/worktools/notes', folders = [] as string[] } = {}) {
+// `storedConfig`: the text of worktools_config.json, loaded by the store as at start-up.
+async function start(
+  files: Record<string, string>,
+  { guideDone = true, path = '/worktools/notes', folders = [] as string[], storedConfig = undefined as string | undefined } = {},
+) {
   shell = setUpShellHost();
   resetRecentActivityForTests();
   notes = installFakeNotes(shell.host, files, folders);
   await useSettingsStore.getState().initialize();
-  useWorkToolsStore.setState({
-    isInitialized: true,
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: guideDone ? ['Notes'] : [] },
-  });
+  if (storedConfig !== undefined) {
+    shell.storage.stores.set('worktools_config.json', { text: storedConfig });
+    await useWorkToolsStore.getState().initialize();
+  } else {
+    useWorkToolsStore.setState({
+      isInitialized: true,
+      uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: guideDone ? ['Notes'] : [] },
+    });
+  }
   await flushAllSaves();
   const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
   render(<RouterProvider router={router} />);
@@ -57,6 +66,20 @@ async function runPendingSaves() {
     await flushAllSaves().catch(() => {});
   });
 }
+
+describe('stored configuration', () => {
+  it.each([
+    ['"notesConfig": null', '{"notesConfig": null}'],
+    ['"uiPreferences": null', '{"uiPreferences": null, "notesConfig": {"rootPath": null, "expandedFolders": ["work"]}}'],
+    ['a notesConfig without expandedFolders', '{"notesConfig": {"rootPath": null}, "uiPreferences": {"completedToolGuides": ["Notes"]}}'],
+    ['inner fields of the wrong kind', '{"notesConfig": {"expandedFolders": "work"}, "uiPreferences": {"notesSidebarWidth": "x", "completedToolGuides": 3}}'],
+  ])('the page opens with %s and folders still expand', async (_, storedConfig) => {
+    await start({ 'work/Plan.md': '# Plan\n' }, { storedConfig });
+    const expand = screen.queryByRole('button', { name: 'Expand work' });
+    if (expand) fireEvent.click(expand);
+    expect((await openInEditor('Plan.md')).value).toBe('# Plan\n');
+  });
+});
 
 describe('conflicts', () => {
   async function conflictOnPlan() {

@@ -30,7 +30,7 @@ import {
   ToolQuickEntry,
 } from '../worktools/toolShell';
 import { useViewQuery } from '../worktools/viewQuery';
-import { useWorkToolsStore } from '../worktools/workToolsStore';
+import { completedToolGuidesOf, expandedFoldersOf, notesSidebarWidthOf, useWorkToolsStore } from '../worktools/workToolsStore';
 import { NoteTree } from './NoteTree';
 import { NotesSetupCard } from './NotesFields';
 import {
@@ -106,12 +106,12 @@ export function Notes() {
   const navigate = useNavigate();
   const isDark = useDarkTheme();
 
-  const expandedFolders = useWorkToolsStore((s) => s.notesConfig.expandedFolders);
+  const expandedFolders = useWorkToolsStore((s) => expandedFoldersOf(s.notesConfig));
   const toggleNoteFolder = useWorkToolsStore((s) => s.toggleNoteFolder);
   const setNotesRootPath = useWorkToolsStore((s) => s.setNotesRootPath);
-  const storedWidth = useWorkToolsStore((s) => s.uiPreferences.notesSidebarWidth);
+  const storedWidth = useWorkToolsStore((s) => notesSidebarWidthOf(s.uiPreferences));
   const setNotesSidebarWidth = useWorkToolsStore((s) => s.setNotesSidebarWidth);
-  const guideDone = useWorkToolsStore((s) => (s.uiPreferences.completedToolGuides ?? []).includes('Notes'));
+  const guideDone = useWorkToolsStore((s) => completedToolGuidesOf(s.uiPreferences).includes('Notes'));
   const completeToolGuide = useWorkToolsStore((s) => s.completeToolGuide);
   const requestedNotePath = useWorkToolsStore((s) => s.requestedNotePath);
   const requestedNoteInitialContent = useWorkToolsStore((s) => s.requestedNoteInitialContent);

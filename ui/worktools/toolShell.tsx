@@ -4,7 +4,7 @@
 import { CircleHelp, X, type LucideIcon } from 'lucide-react';
 import { Fragment, useEffect, useState, type ButtonHTMLAttributes, type FormEvent, type ReactNode } from 'react';
 import { Duotone } from './duotone';
-import { useWorkToolsStore } from './workToolsStore';
+import { completedToolGuidesOf, useWorkToolsStore } from './workToolsStore';
 import './toolShell.css';
 
 export { HeaderActionsPortal, HeaderLeadingPortal, ToolMenuPortal } from '../shell/headerSlots';
@@ -35,7 +35,7 @@ export interface ToolGuideProps {
 export function ToolGuide({ tool, title, description, children, onOpen, onVisibilityChange }: ToolGuideProps) {
   const [openedByHand, setOpenedByHand] = useState(false);
   const isInitialized = useWorkToolsStore((s) => s.isInitialized);
-  const completed = useWorkToolsStore((s) => (s.uiPreferences.completedToolGuides ?? []).includes(tool));
+  const completed = useWorkToolsStore((s) => completedToolGuidesOf(s.uiPreferences).includes(tool));
   const completeToolGuide = useWorkToolsStore((s) => s.completeToolGuide);
   const visible = openedByHand || (isInitialized && !completed);
 

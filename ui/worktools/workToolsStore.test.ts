@@ -3,7 +3,14 @@ import { installFakeStorage, type FakeStorage } from '../persistence/fakeStorage
 import { flushAllSaves, resetSaveQueueForTests } from '../persistence/saveQueue';
 import { installFakeHost, type FakeHost } from '../test/fakeHost';
 import { INVALID_TIME_DOCUMENT, loadTimeLog, splitAtMidnight, type TimeLog } from './timeLog';
-import { normalizeNotesConfig, useWorkToolsStore } from './workToolsStore';
+import {
+  completedToolGuidesOf,
+  expandedFoldersOf,
+  hiddenShortcutsOf,
+  normalizeNotesConfig,
+  notesSidebarWidthOf,
+  useWorkToolsStore,
+} from './workToolsStore';
 
 let host: FakeHost;
 let storage: FakeStorage;
@@ -82,6 +89,40 @@ describe('loading', () => {
     expect(s.notesConfig).toEqual({ rootPath: 'C:\\Notes', expandedFolders: ['a/b', 'a'] });
     expect([s.jiraEmail, s.jiraToken]).toEqual(['me@example.com', '']);
     expect(writes()).toEqual([]);
+  });
+
+  it.each([
+    ['null', null],
+    ['of the wrong kind', 'text'],
+    ['a list', [1]],
+  ])('a stored configuration value that is %s keeps the initial value', async (_, value) => {
+    seedStore('worktools_config.json', { timeTrackerConfig: value, todoCategories: value === null ? null : 7, uiPreferences: value, notesConfig: value });
+    await initialize();
+    const s = store();
+    expect(s.timeTrackerConfig).toEqual({ dailyTargetHours: 8 });
+    expect(s.todoCategories).toEqual(['Work', 'Personal']);
+    expect(s.uiPreferences).toEqual({ notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [] });
+    expect(s.notesConfig).toEqual({ rootPath: null, expandedFolders: [] });
+  });
+
+  it('inner fields that are absent or of the wrong kind read as their initial values', async () => {
+    seedStore('worktools_config.json', {
+      uiPreferences: { notesSidebarWidth: 'wide', timeTrackerHiddenShortcuts: null, completedToolGuides: 'Notes' },
+      notesConfig: { rootPath: null },
+    });
+    await initialize();
+    const s = store();
+    expect(expandedFoldersOf(s.notesConfig)).toEqual([]);
+    expect(notesSidebarWidthOf(s.uiPreferences)).toBe(250);
+    expect(completedToolGuidesOf(s.uiPreferences)).toEqual([]);
+    expect(hiddenShortcutsOf(s.uiPreferences)).toEqual([]);
+    // The actions build on the same readers.
+    store().toggleNoteFolder('a');
+    store().completeToolGuide('Notes');
+    expect(store().notesConfig).toEqual({ rootPath: null, expandedFolders: ['a'] });
+    expect(store().uiPreferences.completedToolGuides).toEqual(['Notes']);
+    // Good values are handed back as they are stored.
+    expect(expandedFoldersOf(store().notesConfig)).toBe(store().notesConfig.expandedFolders);
   });
 
   it.each([

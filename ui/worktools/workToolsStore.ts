@@ -153,14 +153,32 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+const NO_TEXTS: string[] = [];
+const isTextList = (value: unknown): value is string[] =>
+  Array.isArray(value) && value.every((entry) => typeof entry === 'string');
+// Readers of the inner fields of the stored objects, which are taken whole from the file: an
+// absent value or one of the wrong kind reads as the initial value. They hand back the stored
+// list itself when it is good, so a selector sees the same value until it changes.
+export const expandedFoldersOf = (config: NotesConfig): string[] =>
+  isTextList(config.expandedFolders) ? config.expandedFolders : NO_TEXTS;
+export const notesSidebarWidthOf = (preferences: UiPreferences): number =>
+  typeof preferences.notesSidebarWidth === 'number' && Number.isFinite(preferences.notesSidebarWidth)
+    ? preferences.notesSidebarWidth
+    : INITIAL_PREFERENCES.notesSidebarWidth;
+export const completedToolGuidesOf = (preferences: UiPreferences): string[] =>
+  isTextList(preferences.completedToolGuides) ? preferences.completedToolGuides : NO_TEXTS;
+export const hiddenShortcutsOf = (preferences: UiPreferences): string[] =>
+  isTextList(preferences.timeTrackerHiddenShortcuts) ? preferences.timeTrackerHiddenShortcuts : NO_TEXTS;
+
 /**
  * Expanded folders are kept relative to the notes folder in slash form. Older versions stored
  * absolute Windows paths; those under the root are made relative, others are dropped.
  */
 export function normalizeNotesConfig(stored: unknown): NotesConfig {
-  if (stored === undefined) return INITIAL_NOTES_CONFIG;
-  const value = stored as NotesConfig;
-  if (!isObject(stored) || typeof stored.rootPath !== 'string' || stored.rootPath === '') return value;
+  // Missing, null or not an object: the initial value.
+  if (!isObject(stored)) return INITIAL_NOTES_CONFIG;
+  const value = stored as unknown as NotesConfig;
+  if (typeof stored.rootPath !== 'string' || stored.rootPath === '') return value;
   const root = stored.rootPath.replace(/\\/g, '/').replace(/\/+$/, '');
   const folders = Array.isArray(stored.expandedFolders) ? stored.expandedFolders : [];
   const expandedFolders: string[] = [];
@@ -225,10 +243,11 @@ export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
     if (links !== null) next.links = links;
     if (time !== null) Object.assign(next, loadTimeLog(time));
     if (isObject(config)) {
-      // Each object is taken whole: there is no merge with the initial values inside them.
-      if ('timeTrackerConfig' in config) next.timeTrackerConfig = config.timeTrackerConfig as TimeTrackerConfig;
-      if ('todoCategories' in config) next.todoCategories = config.todoCategories as string[];
-      if ('uiPreferences' in config) next.uiPreferences = config.uiPreferences as UiPreferences;
+      // Each object is taken whole: there is no merge with the initial values inside them. A
+      // value of the wrong kind (null among them) keeps the initial value, as a missing one does.
+      if (isObject(config.timeTrackerConfig)) next.timeTrackerConfig = config.timeTrackerConfig as unknown as TimeTrackerConfig;
+      if (Array.isArray(config.todoCategories)) next.todoCategories = config.todoCategories as string[];
+      if (isObject(config.uiPreferences)) next.uiPreferences = config.uiPreferences as unknown as UiPreferences;
       next.notesConfig = normalizeNotesConfig(config.notesConfig);
     }
     if (secrets !== null) {
@@ -375,7 +394,7 @@ export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
 
   toggleNoteFolder(path) {
     set((s) => {
-      const folders = s.notesConfig.expandedFolders ?? [];
+      const folders = expandedFoldersOf(s.notesConfig);
       const expandedFolders = folders.includes(path) ? folders.filter((f) => f !== path) : [...folders, path];
       return { notesConfig: { ...s.notesConfig, expandedFolders } };
     });
@@ -398,7 +417,7 @@ export const useWorkToolsStore = create<WorkToolsState>()((set, get) => ({
   },
 
   completeToolGuide(tool) {
-    const done = get().uiPreferences.completedToolGuides ?? [];
+    const done = completedToolGuidesOf(get().uiPreferences);
     if (done.includes(tool)) return;
     set((s) => ({ uiPreferences: { ...s.uiPreferences, completedToolGuides: [...done, tool] } }));
   },
