@@ -312,7 +312,7 @@ std::expected<void, std::string> open_note_external(std::string_view note_path,
   if (contains(kDocumentExtensions, extension_of(full.filename().native()))) {
     if (!launcher.open_path(full.native())) {
       return refuse(
-          "Windows could not open this note. Set a default app or choose a custom editor.");
+          "The system could not open this note. Set a default app or choose a custom editor.");
     }
     return {};
   }

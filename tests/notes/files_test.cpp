@@ -285,7 +285,7 @@ TEST_F(NoteFilesTest, OpeningNotesInOtherPrograms) {
   }
   host.launcher.fail_with = "no handler";
   EXPECT_EQ(error_of("notes_open_external", {{"relativePath", "doc.md"}}),
-            "Windows could not open this note. Set a default app or choose a custom editor.");
+            "The system could not open this note. Set a default app or choose a custom editor.");
   host.launcher.fail_with.reset();
 
   const fs::path editor = home.root() / "my editor";

@@ -364,7 +364,7 @@ describe('folders', () => {
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toBe(shown);
     expect(screen.getByText('Notes folder unavailable')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Use Notes root for new notes' }).textContent).toBe('EXPLORER');
+    expect(screen.getByRole('button', { name: 'Use Notes root for new notes' }).textContent).toBe('FILE MANAGER');
   });
 });
 
@@ -384,7 +384,7 @@ describe('NotesSettingsSection', () => {
     await waitFor(() => expect(folder.textContent).toContain('Oxle managed folder'));
     expect(shell.host.callsOf('notes_use_managed')).toHaveLength(1);
     expect(useWorkToolsStore.getState().notesConfig.rootPath).toBe('/home/user/.config/app.velmoran.oxle/data/notes');
-    expect(within(section).getByText('Windows default app')).toBeTruthy();
+    expect(within(section).getByText('Default app')).toBeTruthy();
 
     shell.host.fail('notes_choose_folder', 'Could not create Oxle Notes. If it already exists, choose Use existing folder. File exists (os error 17)');
     fireEvent.click(within(section).getByRole('button', { name: /Create folder/ }));

@@ -520,7 +520,7 @@ export function Notes() {
   }, [creationPlace]);
 
   const newNoteLabel = destination ? `New note in ${destination.name}` : 'New note';
-  const rootLabel = rootPath ? lastPathSegment(rootPath) : 'EXPLORER';
+  const rootLabel = rootPath ? lastPathSegment(rootPath) : 'FILE MANAGER';
 
   const nameEntry = (
     <div
@@ -622,7 +622,7 @@ export function Notes() {
                 className={`notes-root-button${destination === null ? ' active' : ''}`}
                 aria-label="Use Notes root for new notes"
                 aria-pressed={destination === null}
-                title={rootPath ?? 'Explorer'}
+                title={rootPath ?? 'File manager'}
                 onClick={() => setDestination(null)}
               >
                 {rootLabel}

@@ -78,7 +78,7 @@ export function NotesEditorFields({ context, busy, setup = false, onChoose }: Ed
       <div className="notes-summary" role="group" aria-label="External editor">
         <AppWindow className="notes-summary-icon" size={20} aria-hidden />
         <div className="notes-summary-text">
-          <div className="notes-summary-title">{editor ? lastPathSegment(editor) || 'Custom editor' : 'Windows default app'}</div>
+          <div className="notes-summary-title">{editor ? lastPathSegment(editor) || 'Custom editor' : 'Default app'}</div>
           {editor && (
             <div className="notes-summary-path" title={displayNotesPath(editor)}>
               {displayNotesPath(editor)}
@@ -91,7 +91,7 @@ export function NotesEditorFields({ context, busy, setup = false, onChoose }: Ed
           <AppWindow size={16} aria-hidden /> Choose editor
         </button>
         <button type="button" className="oxle-button" disabled={disabled} onClick={() => onChoose(true)}>
-          <MonitorCog size={16} aria-hidden /> Use Windows default
+          <MonitorCog size={16} aria-hidden /> Use default app
         </button>
       </div>
     </div>
