@@ -1,38 +1,21 @@
 // The Notes tool: the active notes folder as a tree, the selected note in a preview or a plain
-// editor, autosave with a conflict test against the file on disk, and the note actions.
+// editor, autosave with a conflict test against the file on disk, and the note actions. The page
+// holds the state and the operations; its panes are NotesFileList, NoteView and NotesAlerts.
 
-import {
-  Copy,
-  ExternalLink,
-  Eye,
-  FilePlus,
-  FileText,
-  FolderOpen,
-  Hash,
-  PanelLeft,
-  Pencil,
-  RefreshCw,
-  RotateCcw,
-  WrapText,
-} from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
+import { FilePlus, FolderOpen, PanelLeft, RefreshCw } from 'lucide-react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { invoke, openExternal } from '../bridge';
+import { invoke } from '../bridge';
 import { cancelSave, flushAllSaves, isSavePending, scheduleSave } from '../persistence/saveQueue';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { useRecentActivityStore } from '../worktools/recentActivityStore';
-import {
-  HeaderActionsPortal,
-  HeaderLeadingPortal,
-  ToolCreateAction,
-  ToolEmptyState,
-  ToolMenuPortal,
-  ToolQuickEntry,
-} from '../worktools/toolShell';
+import { HeaderActionsPortal, HeaderLeadingPortal, ToolCreateAction, ToolMenuPortal, ToolQuickEntry } from '../worktools/toolShell';
 import { useViewQuery } from '../worktools/viewQuery';
-import { completedToolGuidesOf, expandedFoldersOf, notesSidebarWidthOf, useWorkToolsStore } from '../worktools/workToolsStore';
-import { NoteTree } from './NoteTree';
+import { completedToolGuidesOf, expandedFoldersOf, useWorkToolsStore } from '../worktools/workToolsStore';
+import { NotesAlerts } from './NotesAlerts';
 import { NotesSetupCard } from './NotesFields';
+import { NotesFileList } from './NotesFileList';
+import { NoteView } from './NoteView';
 import {
   chooseNotesEditor,
   chooseNotesFolder,
@@ -41,14 +24,12 @@ import {
   filterNoteTree,
   isPathLikeName,
   joinNotePath,
-  lastPathSegment,
   loadNotesContext,
   loadNoteTree,
   NAME_NOT_PATH,
   newNoteContent,
   NOTE_CONFLICT,
   NOTE_NOT_FOUND,
-  noteExtension,
   noteFileName,
   noteFolderOf,
   noteSaveKey,
@@ -59,12 +40,6 @@ import {
   type NoteTreeNode,
 } from './notesModel';
 import './Notes.css';
-
-const MarkdownPreview = lazy(() => import('./MarkdownPreview').then((m) => ({ default: m.MarkdownPreview })));
-
-const DEFAULT_SIDEBAR_WIDTH = 250;
-const MIN_SIDEBAR_WIDTH = 150;
-const MAX_SIDEBAR_WIDTH = 600;
 
 const RELOAD_MESSAGE =
   'Your unsaved Oxle draft will be discarded. The file on disk will not be changed. Save a copy first if you want to keep both versions.';
@@ -77,17 +52,6 @@ interface SelectedNote {
 interface LoadedCopy {
   path: string;
   text: string;
-}
-
-function useDarkTheme(): boolean {
-  const read = () => document.documentElement.getAttribute('data-theme') === 'dark';
-  const [dark, setDark] = useState(read);
-  useEffect(() => {
-    const observer = new MutationObserver(() => setDark(read()));
-    observer.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
-    return () => observer.disconnect();
-  }, []);
-  return dark;
 }
 
 
@@ -104,13 +68,10 @@ export function Notes() {
   const query = useViewQuery();
   const location = useLocation();
   const navigate = useNavigate();
-  const isDark = useDarkTheme();
 
   const expandedFolders = useWorkToolsStore((s) => expandedFoldersOf(s.notesConfig));
   const toggleNoteFolder = useWorkToolsStore((s) => s.toggleNoteFolder);
   const setNotesRootPath = useWorkToolsStore((s) => s.setNotesRootPath);
-  const storedWidth = useWorkToolsStore((s) => notesSidebarWidthOf(s.uiPreferences));
-  const setNotesSidebarWidth = useWorkToolsStore((s) => s.setNotesSidebarWidth);
   const guideDone = useWorkToolsStore((s) => completedToolGuidesOf(s.uiPreferences).includes('Notes'));
   const completeToolGuide = useWorkToolsStore((s) => s.completeToolGuide);
   const requestedNotePath = useWorkToolsStore((s) => s.requestedNotePath);
@@ -126,10 +87,7 @@ export function Notes() {
   const [selected, setSelectedState] = useState<SelectedNote | null>(null);
   const [text, setText] = useState('');
   const [readMode, setReadMode] = useState(true);
-  const [wordWrap, setWordWrap] = useState(true);
-  const [lineNumbers, setLineNumbers] = useState(false);
   const [fileListShown, setFileListShown] = useState(true);
-  const [liveWidth, setLiveWidth] = useState<number | null>(null);
   const [creationPlace, setCreationPlace] = useState<string | null>(null);
   const [destination, setDestination] = useState<NoteTreeNode | null>(null);
   const [pendingDelete, setPendingDelete] = useState<NoteTreeNode | null>(null);
@@ -150,8 +108,6 @@ export function Notes() {
   const loadCounter = useRef(0);
   const treeCounter = useRef(0);
   const pageRef = useRef<HTMLDivElement>(null);
-  const listRef = useRef<HTMLElement>(null);
-  const endDrag = useRef<(() => void) | null>(null);
 
   const rootPath = context?.path ?? null;
   const filtering = query !== '';
@@ -468,51 +424,10 @@ export function Notes() {
     toggleNoteFolder(node.path);
   };
 
-  // Sidebar resizing: follows the pointer from a primary-button press on the handle.
-  const startResize = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (event.button !== 0) return;
-    event.preventDefault();
-    endDrag.current?.();
-    const startX = event.clientX;
-    const measured = listRef.current?.getBoundingClientRect().width ?? 0;
-    const startWidth = measured > 0 ? measured : (storedWidth ?? DEFAULT_SIDEBAR_WIDTH);
-    let width = startWidth;
-    setLiveWidth(startWidth);
-    const move = (e: PointerEvent) => {
-      width = Math.min(MAX_SIDEBAR_WIDTH, Math.max(MIN_SIDEBAR_WIDTH, startWidth + e.clientX - startX));
-      setLiveWidth(width);
-    };
-    const finish = (save: boolean) => {
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', up);
-      window.removeEventListener('blur', blur);
-      endDrag.current = null;
-      setLiveWidth(null);
-      if (save && width !== startWidth) setNotesSidebarWidth(Math.round(width));
-    };
-    const up = () => finish(true);
-    const blur = () => finish(false);
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('blur', blur);
-    endDrag.current = () => finish(false);
-  };
-  useEffect(() => () => endDrag.current?.(), []);
-
-  // Links in the preview never navigate the window; web addresses open in the system browser.
-  const onPreviewClick = (event: MouseEvent<HTMLDivElement>) => {
-    const anchor = (event.target as Element).closest?.('a');
-    if (!anchor) return;
-    event.preventDefault();
-    const href = anchor.getAttribute('href') ?? '';
-    if (/^https?:\/\//i.test(href)) void openExternal(href).catch((failure) => setActionError(errorText(failure)));
-  };
-
   const filtered = useMemo(() => (filtering ? filterNoteTree(tree, query) : null), [filtering, tree, query]);
   const shownTree = filtered ? filtered.tree : tree;
   const shownExpanded = useMemo(() => filtered?.matchingFolders ?? new Set(expandedFolders), [filtered, expandedFolders]);
   const listShown = fileListShown || filtering;
-  const baseWidth = liveWidth ?? storedWidth ?? DEFAULT_SIDEBAR_WIDTH;
 
   useLayoutEffect(() => {
     if (creationPlace === null) return;
@@ -520,7 +435,6 @@ export function Notes() {
   }, [creationPlace]);
 
   const newNoteLabel = destination ? `New note in ${destination.name}` : 'New note';
-  const rootLabel = rootPath ? lastPathSegment(rootPath) : 'FILE MANAGER';
 
   const nameEntry = (
     <div
@@ -537,9 +451,6 @@ export function Notes() {
       </ToolQuickEntry>
     </div>
   );
-
-  const isMarkdown = selected?.name.endsWith('.md') ?? false;
-  const hasErrors = actionError !== null || treeError !== null || saveError !== null || conflict;
 
   return (
     <div className="notes-page" ref={pageRef}>
@@ -581,167 +492,51 @@ export function Notes() {
         onVisibilityChange={setSetupShown}
       />
 
-      {hasErrors && (
-        <div className="notes-errors" role="alert">
-          {actionError && <p>{actionError}</p>}
-          {treeError && <p>{treeError}</p>}
-          {saveError && <p>{saveError}</p>}
-          {conflict && (
-            <div className="notes-conflict-actions">
-              <button type="button" className="oxle-button oxle-button-primary" onClick={() => void saveDraftCopy()}>
-                <Copy size={16} aria-hidden />
-                Save draft as a copy
-              </button>
-              <button type="button" className="oxle-button" onClick={() => void discardAndReload()}>
-                <RotateCcw size={16} aria-hidden />
-                Discard draft and reload
-              </button>
-            </div>
-          )}
-        </div>
-      )}
-      {limitNotice && (
-        <p className="notes-limit" role="status">
-          {limitNotice}
-        </p>
-      )}
+      <NotesAlerts
+        actionError={actionError}
+        treeError={treeError}
+        saveError={saveError}
+        conflict={conflict}
+        limitNotice={limitNotice}
+        onSaveCopy={() => void saveDraftCopy()}
+        onDiscard={() => void discardAndReload()}
+      />
 
       <div className="notes-body">
-        <aside
-          id="notes-file-list"
-          ref={listRef}
-          className={`notes-list${listShown ? '' : ' hidden'}${liveWidth !== null ? ' dragging' : ''}`}
-          style={{ width: listShown ? baseWidth : 0, maxWidth: '45%' }}
-          inert={!listShown}
-          aria-label="Notes files"
-        >
-          <div className="notes-list-inner">
-            <div className="notes-list-head">
-              <button
-                type="button"
-                className={`notes-root-button${destination === null ? ' active' : ''}`}
-                aria-label="Use Notes root for new notes"
-                aria-pressed={destination === null}
-                title={rootPath ?? 'File manager'}
-                onClick={() => setDestination(null)}
-              >
-                {rootLabel}
-              </button>
-            </div>
-            <div className="notes-list-scroll">
-              {creationPlace !== null && creationPlace === context?.reference && nameEntry}
-              {rootPath === null ? (
-                <ToolEmptyState icon={FolderOpen} title="Notes folder unavailable" />
-              ) : shownTree.length === 0 && !treeLoading ? (
-                <ToolEmptyState icon={FileText} title={filtering ? 'No matching notes' : 'Folder is empty'} />
-              ) : (
-                <NoteTree
-                  nodes={shownTree}
-                  expanded={shownExpanded}
-                  selectedPath={selected?.path ?? null}
-                  destinationPath={destination?.path ?? null}
-                  creationPlace={creationPlace}
-                  nameEntry={nameEntry}
-                  onOpenNote={(node) => void openNote(node)}
-                  onPressFolder={pressFolder}
-                  onToggleFolder={toggleFolder}
-                  onDelete={setPendingDelete}
-                />
-              )}
-            </div>
-          </div>
-          {listShown && <div className="notes-resize" title="Drag to resize" onPointerDown={startResize} />}
-        </aside>
-
-        <section className="notes-main">
-          {selected ? (
-            <>
-              <div className="notes-toolbar">
-                <div className="notes-toolbar-title">
-                  <span className="notes-note-name" title={selected.name}>
-                    {selected.name.toUpperCase()}
-                  </span>
-                  {lastSaved !== null && <span className="notes-saved">Saved {new Date(lastSaved).toLocaleTimeString()}</span>}
-                </div>
-                <div className="notes-toolbar-buttons">
-                  <button type="button" className="notes-tool" aria-label="Open externally" title="Open in your external editor" onClick={() => void openExternally()}>
-                    <ExternalLink size={16} aria-hidden />
-                  </button>
-                  <button type="button" className="notes-tool" aria-label="Reload from disk" title="Reload from disk" onClick={askReload}>
-                    <RotateCcw size={16} aria-hidden />
-                  </button>
-                  {readMode && !isMarkdown && (
-                    <button
-                      type="button"
-                      className={`notes-tool${lineNumbers ? ' on' : ''}`}
-                      aria-label="Toggle Line Numbers"
-                      title="Toggle Line Numbers"
-                      aria-pressed={lineNumbers}
-                      onClick={() => setLineNumbers((on) => !on)}
-                    >
-                      <Hash size={16} aria-hidden />
-                    </button>
-                  )}
-                  <button
-                    type="button"
-                    className={`notes-tool${wordWrap ? ' on' : ''}`}
-                    aria-label="Toggle Word Wrap"
-                    title="Toggle Word Wrap"
-                    aria-pressed={wordWrap}
-                    onClick={() => setWordWrap((on) => !on)}
-                  >
-                    <WrapText size={16} aria-hidden />
-                  </button>
-                  <button
-                    type="button"
-                    className="notes-tool notes-mode"
-                    aria-label={readMode ? 'Edit Mode' : 'Read Mode'}
-                    title={readMode ? 'Edit Mode' : 'Read Mode'}
-                    onClick={() => setReadMode((read) => !read)}
-                  >
-                    {readMode ? <Pencil size={16} aria-hidden /> : <Eye size={16} aria-hidden />}
-                  </button>
-                </div>
-              </div>
-              {readMode ? (
-                <div className="notes-preview" onClick={onPreviewClick}>
-                  <Suspense fallback={<div className="notes-preview-loading">Loading preview…</div>}>
-                    <MarkdownPreview
-                      content={text}
-                      extension={noteExtension(selected.name)}
-                      isMarkdown={isMarkdown}
-                      isDark={isDark}
-                      showLineNumbers={lineNumbers}
-                      wordWrap={wordWrap}
-                    />
-                  </Suspense>
-                </div>
-              ) : (
-                <textarea
-                  className={`notes-editor${wordWrap ? ' wrap' : ''}`}
-                  aria-label="Note content"
-                  spellCheck={false}
-                  wrap={wordWrap ? 'soft' : 'off'}
-                  value={text}
-                  onChange={(event) => setText(event.target.value)}
-                />
-              )}
-            </>
-          ) : (
-            <ToolEmptyState
-              icon={FileText}
-              title={tree.length > 0 ? 'Select a note' : 'No notes yet'}
-              description={setupShown ? 'Choose a note from the list, or finish setup above.' : undefined}
-            >
-              {!setupShown && (
-                <button type="button" className="oxle-button oxle-button-primary notes-empty-new" disabled={rootPath === null} onClick={startNewNote}>
-                  <FilePlus size={16} aria-hidden />
-                  {newNoteLabel}
-                </button>
-              )}
-            </ToolEmptyState>
-          )}
-        </section>
+        <NotesFileList
+          shown={listShown}
+          rootPath={rootPath}
+          reference={context?.reference ?? null}
+          nodes={shownTree}
+          loading={treeLoading}
+          filtering={filtering}
+          expanded={shownExpanded}
+          selectedPath={selected?.path ?? null}
+          destination={destination}
+          creationPlace={creationPlace}
+          nameEntry={nameEntry}
+          onUseRoot={() => setDestination(null)}
+          onOpenNote={(node) => void openNote(node)}
+          onPressFolder={pressFolder}
+          onToggleFolder={toggleFolder}
+          onDelete={setPendingDelete}
+        />
+        <NoteView
+          name={selected?.name ?? null}
+          text={text}
+          readMode={readMode}
+          lastSaved={lastSaved}
+          hasNotes={tree.length > 0}
+          setupShown={setupShown}
+          canCreate={rootPath !== null}
+          newNoteLabel={newNoteLabel}
+          onTextChange={setText}
+          onReadModeChange={setReadMode}
+          onNewNote={startNewNote}
+          onOpenExternally={() => void openExternally()}
+          onReload={askReload}
+          onError={setActionError}
+        />
       </div>
 
       <ConfirmDialog
