@@ -195,6 +195,10 @@ GtkWidget* GtkApp::create_web_view() {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is one small window of text and icons, painted well by the processor. Accelerated
+  // compositing gives each of its painting threads a GL context of its own, which costs the web
+  // process tens of MiB at idle (where GL is drawn in software, all of it ordinary memory).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   WebKitWebsitePolicies* policies = media_website_policies();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,

@@ -151,7 +151,20 @@ export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join
     },
     /** Saves a PNG of the page into build/test-artefacts. */
     async screenshot(name) {
+      // The driver answers after the page's next paint, and a page that has settled paints no
+      // more (the web view composites nothing of its own): a one-pixel spot in a corner keeps
+      // changing by an invisible amount until the picture is taken.
+      await app.run(() => {
+        const spot = document.createElement('div');
+        spot.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+        document.documentElement.appendChild(spot);
+        let odd = false;
+        const timer = setInterval(() => { spot.style.background = (odd = !odd) ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; }, 20);
+        window.__oxleEndRepaint = () => { clearInterval(timer); spot.remove(); };
+        return true;
+      });
       const data = await request('GET', `/session/${id}/screenshot`);
+      await app.run(() => { window.__oxleEndRepaint?.(); return true; });
       mkdirSync(artefacts, { recursive: true });
       const file = path.join(artefacts, name);
       writeFileSync(file, Buffer.from(data, 'base64'));
