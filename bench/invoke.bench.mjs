@@ -3,7 +3,9 @@
 // Needs the e2e build and a display:  scripts/with-display.sh node bench/invoke.bench.mjs
 import { startOxle } from '../tests/e2e/harness.mjs';
 
-const app = await startOxle();
+import { tempHome } from '../tests/e2e/harness.mjs';
+const home = tempHome(); for (const kv of (process.env.BENCH_ENV ?? '').split(',').filter(Boolean)) { const [k, v] = kv.split('='); home.env[k] = v; }
+const app = await startOxle({ home });
 try {
   const result = await app.run(async () => {
     const floor = (m) => window.webkit.messageHandlers.oxleFloor.postMessage(m);
@@ -13,40 +15,40 @@ try {
       const s = [...xs].sort((a, b) => a - b);
       return { median: s[Math.floor(s.length / 2)], p99: s[Math.floor(s.length * 0.99)] };
     };
-    // The page's clock is coarse (about 1 ms), so each sample times a batch and divides.
-    async function sequential(fn, samples, batch) {
-      const times = [];
-      for (let k = 0; k < samples; k++) {
-        const t = performance.now();
-        for (let i = 0; i < batch; i++) await fn();
-        times.push((performance.now() - t) / batch);
+    // The page's clock is coarse (about 1 ms), so each sample times a batch and divides. Floor and
+    // ours take turns, sample by sample, so that a busy machine slows both alike; the ratio is
+    // taken within each pair.
+    async function time(fn, batch, width) {
+      const t = performance.now();
+      for (let i = 0; i < batch; i++) {
+        if (width === 1) await fn();
+        else await Promise.all(Array.from({ length: width }, fn));
       }
-      return stats(times);
+      return (performance.now() - t) / batch;
     }
-    // One sample: `waves` rounds of `width` calls in flight at once; the time of one round.
-    async function concurrent(fn, samples, waves, width) {
-      const times = [];
+    async function compare(samples, batch, width) {
+      const floors = [], ours_ = [], ratios = [];
       for (let k = 0; k < samples; k++) {
-        const t = performance.now();
-        for (let w = 0; w < waves; w++) await Promise.all(Array.from({ length: width }, fn));
-        times.push((performance.now() - t) / waves);
+        const f = await time(bare, batch, width);
+        const o = await time(ours, batch, width);
+        floors.push(f);
+        ours_.push(o);
+        ratios.push(o / f);
       }
-      return stats(times);
+      return { floor: stats(floors), ours: stats(ours_), ratio: stats(ratios).median };
     }
     for (let i = 0; i < 200; i++) { await ours(); await bare(); }  // warm up
     const out = {};
-    out.sequentialFloor = await sequential(bare, 60, 100);
-    out.sequentialOurs = await sequential(ours, 60, 100);
-    out.concurrentFloor = await concurrent(bare, 40, 10, 64);
-    out.concurrentOurs = await concurrent(ours, 40, 10, 64);
+    out.sequential = await compare(101, 50, 1);
+    out.concurrent = await compare(101, 5, 64);
     return out;
   });
   const fmt = (s) => `median ${s.median.toFixed(3)} ms, p99 ${s.p99.toFixed(3)} ms`;
-  console.log('per call, sequential; per round of 64 calls in flight:');
-  console.log(`sequential  floor: ${fmt(result.sequentialFloor)}`);
-  console.log(`sequential  ours:  ${fmt(result.sequentialOurs)}  (median ratio ${(result.sequentialOurs.median / result.sequentialFloor.median).toFixed(2)})`);
-  console.log(`64 in flight floor: ${fmt(result.concurrentFloor)}`);
-  console.log(`64 in flight ours:  ${fmt(result.concurrentOurs)}  (median ratio ${(result.concurrentOurs.median / result.concurrentFloor.median).toFixed(2)})`);
+  console.log('per call, sequential; per round of 64 calls in flight; 101 paired samples each:');
+  for (const [label, r] of [['sequential  ', result.sequential], ['64 in flight', result.concurrent]]) {
+    console.log(`${label} floor: ${fmt(r.floor)}`);
+    console.log(`${label} ours:  ${fmt(r.ours)}  (median ratio ${r.ratio.toFixed(2)})`);
+  }
 } finally {
   await app.stop();
 }

@@ -53,16 +53,35 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
   webkit_script_message_reply_ref(reply);
   self->requests_.submit([self, request = std::move(request), context, reply] {
     auto respond = [context, reply](Reply r) {
-      std::string json = r ? r->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string();
-      std::string error = r ? std::string() : r.error();
-      const bool ok = r.has_value();
-      post_to_main([context, reply, ok, json = std::move(json), error = std::move(error)] {
-        if (ok) {
-          JSCValue* v = jsc_value_new_from_json(context, json.c_str());
+      // Numbers, true, false and null become values at once; texts, arrays and objects go over
+      // as JSON text, serialised here rather than on the main thread.
+      enum class Kind { Error, Text, Null, Boolean, Number } kind = Kind::Error;
+      std::string text;
+      double number = 0;
+      if (!r) {
+        text = std::move(r.error());
+      } else if (r->is_null()) {
+        kind = Kind::Null;
+      } else if (r->is_boolean()) {
+        kind = Kind::Boolean;
+        number = r->get<bool>() ? 1 : 0;
+      } else if (r->is_number()) {
+        kind = Kind::Number;
+        number = r->get<double>();
+      } else {
+        kind = Kind::Text;
+        text = r->dump(-1, ' ', false, Json::error_handler_t::replace);
+      }
+      post_to_main([context, reply, kind, number, text = std::move(text)] {
+        if (kind == Kind::Error) {
+          webkit_script_message_reply_return_error_message(reply, text.c_str());
+        } else {
+          JSCValue* v = kind == Kind::Null      ? jsc_value_new_null(context)
+                        : kind == Kind::Boolean ? jsc_value_new_boolean(context, number != 0)
+                        : kind == Kind::Number  ? jsc_value_new_number(context, number)
+                                                : jsc_value_new_from_json(context, text.c_str());
           webkit_script_message_reply_return_value(reply, v);
           g_object_unref(v);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, error.c_str());
         }
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -155,6 +156,45 @@ TEST(ThreadPool, AJobThatThrowsLeavesThePoolWorking) {
   });
   std::unique_lock lock(m);
   EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return ran; }));
+}
+
+// Jobs that each wait for all the others need as many threads awake at once as there are jobs:
+// a burst must wake a thread for every job that no awake thread can take.
+TEST(ThreadPool, ABurstWakesAThreadForEveryJobItNeeds) {
+  ThreadPool pool(4);
+  for (int round = 0; round < 50; ++round) {
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    int done = 0;
+    for (int i = 0; i < 4; ++i) {
+      pool.submit([&] {
+        std::unique_lock lock(m);
+        ++arrived;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 4; });
+        ++done;
+        cv.notify_all();
+      });
+    }
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return done == 4; }));
+    ASSERT_EQ(arrived, 4) << "round " << round;
+  }
+}
+
+TEST(ThreadPool, JobsFromManyThreadsAllRun) {
+  std::atomic<int> ran{0};
+  {
+    ThreadPool pool(3);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 4; ++t)
+      submitters.emplace_back([&] {
+        for (int i = 0; i < 500; ++i) pool.submit([&] { ++ran; });
+      });
+    for (auto& t : submitters) t.join();
+  }  // the pool finishes its queue before it is gone
+  EXPECT_EQ(ran.load(), 2000);
 }
 
 }  // namespace
