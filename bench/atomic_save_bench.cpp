@@ -1,6 +1,8 @@
-// Atomic-save latency and throughput beside the floor of a plain write + fsync + rename of the
-// same bytes. Goal: a save costs at most twice the floor.
-//   cmake --build build/<dir> --target atomic_save_bench && build/<dir>/atomic_save_bench [dir]
+// Atomic-save latency beside the floor of a plain write + fsync + rename of the same bytes with
+// the folder fsync that makes the rename durable (the save does the same flushes, and must keep
+// them). Goal: a save costs at most twice the floor. The three operations take turns in every
+// round, so a busy machine slows all of them alike; medians of many rounds.
+//   cmake --preset bench && cmake --build --preset bench && build/bench/atomic_save_bench [dir]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,25 +37,27 @@ void plain_save(const fs::path& target, const std::string& bytes) {
     std::perror("plain save");
     std::exit(1);
   }
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) {
+    std::perror("folder fsync");
+    std::exit(1);
+  }
 }
 
 struct Stats {
-  double median_us, p95_us, mib_per_s;
+  double median_us, p95_us;
 };
 
-template <typename Save>
-Stats measure(int rounds, std::size_t bytes, Save save) {
-  std::vector<double> us;
-  const auto start = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = Clock::now();
-    save();
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  const double total_s = std::chrono::duration<double>(Clock::now() - start).count();
+Stats stats(std::vector<double> us) {
   std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[us.size() * 95 / 100],
-          static_cast<double>(bytes) * rounds / total_s / (1024.0 * 1024.0)};
+  return {us[us.size() / 2], us[us.size() * 95 / 100]};
+}
+
+template <typename Save>
+double time_us(Save save) {
+  const auto t0 = Clock::now();
+  save();
+  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
 
 }  // namespace
@@ -70,10 +74,10 @@ int main(int argc, char** argv) {
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
 
   std::printf("folder: %s\n", dir.c_str());
-  std::printf("%-8s %-22s %12s %12s %12s\n", "size", "operation", "median us", "p95 us", "MiB/s");
+  std::printf("%-8s %-30s %12s %12s\n", "size", "operation", "median us", "p95 us");
   for (const std::size_t size : {std::size_t{4096}, std::size_t{1} << 20}) {
     const std::string doc = json_document(size);
-    const int rounds = size <= 4096 ? 400 : 60;
+    const int rounds = size <= 4096 ? 600 : 300;
     const fs::path floor_target = dir / "floor.json";
     const fs::path json_target = dir / "doc.json";
     const fs::path bytes_target = dir / "note.md";
@@ -83,20 +87,32 @@ int main(int argc, char** argv) {
     (void)oxle::storage::save_json_atomic(json_target, doc, true);
     (void)oxle::storage::write_file_atomic(bytes_target, doc, check);
 
-    const Stats floor = measure(rounds, doc.size(), [&] { plain_save(floor_target, doc); });
-    const Stats json = measure(rounds, doc.size(), [&] {
-      if (!oxle::storage::save_json_atomic(json_target, doc, true)) std::exit(1);
-    });
-    const Stats bytes = measure(rounds, doc.size(), [&] {
-      if (!oxle::storage::write_file_atomic(bytes_target, doc, check)) std::exit(1);
-    });
+    std::vector<double> floor_us, json_us, bytes_us;
+    for (int i = 0; i < rounds; ++i) {
+      floor_us.push_back(time_us([&] { plain_save(floor_target, doc); }));
+      json_us.push_back(time_us([&] {
+        if (!oxle::storage::save_json_atomic(json_target, doc, true)) std::exit(1);
+      }));
+      bytes_us.push_back(time_us([&] {
+        if (!oxle::storage::write_file_atomic(bytes_target, doc, check)) std::exit(1);
+      }));
+    }
+    const Stats floor = stats(floor_us), json = stats(json_us), bytes = stats(bytes_us);
+    // The ratio within each round, where the three ran under the same load.
+    auto paired = [&](const std::vector<double>& us) {
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < us.size(); ++i) ratios.push_back(us[i] / floor_us[i]);
+      return stats(ratios).median_us;
+    };
     const char* label = size <= 4096 ? "4 KiB" : "1 MiB";
-    std::printf("%-8s %-22s %12.1f %12.1f %12.1f\n", label, "write+fsync+rename", floor.median_us,
-                floor.p95_us, floor.mib_per_s);
-    std::printf("%-8s %-22s %12.1f %12.1f %12.1f   ratio %.2f\n", label, "save_json_atomic",
-                json.median_us, json.p95_us, json.mib_per_s, json.median_us / floor.median_us);
-    std::printf("%-8s %-22s %12.1f %12.1f %12.1f   ratio %.2f\n", label, "write_file_atomic",
-                bytes.median_us, bytes.p95_us, bytes.mib_per_s, bytes.median_us / floor.median_us);
+    std::printf("%-8s %-30s %12.1f %12.1f\n", label, "write+fsync+rename+folder fsync",
+                floor.median_us, floor.p95_us);
+    std::printf("%-8s %-30s %12.1f %12.1f   ratio %.2f (per round %.2f)\n", label,
+                "save_json_atomic", json.median_us, json.p95_us, json.median_us / floor.median_us,
+                paired(json_us));
+    std::printf("%-8s %-30s %12.1f %12.1f   ratio %.2f (per round %.2f)\n", label,
+                "write_file_atomic", bytes.median_us, bytes.p95_us, bytes.median_us / floor.median_us,
+                paired(bytes_us));
   }
   fs::remove_all(dir);
   return 0;

@@ -9,6 +9,10 @@
 #include "commands/json.h"
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace oxle::storage {
 namespace {
 
@@ -98,7 +102,22 @@ constexpr std::size_t kFail = std::string_view::npos;
 std::size_t scan_string(std::string_view s, std::size_t i) {
   ++i;
   while (i < s.size()) {
-    // The common case: plain printable ASCII.
+    // The common case: plain printable ASCII, skipped sixteen bytes at a time where the
+    // processor has SSE2 (a signed compare below 0x20 also catches every byte from 0x80 up).
+#if defined(__SSE2__)
+    while (i + 16 <= s.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+      if (const int mask = _mm_movemask_epi8(special); mask != 0) {
+        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        break;
+      }
+      i += 16;
+    }
+#endif
     while (i < s.size()) {
       const auto b = static_cast<unsigned char>(s[i]);
       if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
@@ -137,6 +156,25 @@ std::size_t scan_string(std::string_view s, std::size_t i) {
     i += d.length;
   }
   return kFail;
+}
+
+// The string at `i` (its opening quote) when it is short plain ASCII, found without a call: most
+// strings of a document are keys and short values; anything else goes to scan_string.
+inline std::size_t scan_short_string(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  if (i + 17 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    if (const int mask = _mm_movemask_epi8(special); mask != 0) {
+      const std::size_t at = i + 1 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      if (s[at] == '"') return at + 1;
+    }
+  }
+#endif
+  return scan_string(s, i);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -203,7 +241,7 @@ bool accepts_json(std::string_view s) {
           continue;
         }
         if (c == '"') {
-          if ((i = scan_string(s, i)) == kFail) return false;
+          if ((i = scan_short_string(s, i)) == kFail) return false;
         } else if (c == '-' || is_digit(c)) {
           if ((i = scan_number(s, i)) == kFail) return false;
         } else {
@@ -221,7 +259,7 @@ bool accepts_json(std::string_view s) {
         continue;
       }
       case Expect::Key:
-        if (i >= s.size() || s[i] != '"' || (i = scan_string(s, i)) == kFail) return false;
+        if (i >= s.size() || s[i] != '"' || (i = scan_short_string(s, i)) == kFail) return false;
         while (i < s.size() && is_json_space(s[i])) ++i;
         if (i >= s.size() || s[i] != ':') return false;
         ++i;
