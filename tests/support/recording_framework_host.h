@@ -14,6 +14,8 @@ class RecordingFrameworkHost : public framework::FrameworkHost {
   std::vector<std::string> done;
   bool process_plugin = true;
   bool shell_plugin = true;
+  // The scoped HTTP plug-in exists when a client double is given.
+  platform::HttpClient* http = nullptr;
 
   void listen(const std::string& e) override { done.push_back("listen " + e); }
   void unlisten(const std::string& e) override { done.push_back("unlisten " + e); }
@@ -37,6 +39,9 @@ class RecordingFrameworkHost : public framework::FrameworkHost {
     done.push_back("open " + a);
     return {};
   }
+  bool has_http_plugin() override { return http != nullptr; }
+  std::string_view http_scope() override { return "bamboohr.com"; }
+  platform::HttpClient* http_client() override { return http; }
 };
 
 }  // namespace oxle::test

@@ -14,6 +14,7 @@ RouterSandbox::RouterSandbox()
              config::main_window_may_call) {
   platform::set_data_key_stores(&keyring, &key_file);
   platform::set_clock(&clock);
+  framework.http = &host.http;
 }
 
 RouterSandbox::~RouterSandbox() {

@@ -1,6 +1,7 @@
 // The invoke router as the page reaches it, with every command of the program, in a temporary
 // home and with doubles for everything that would leave the process: pickers, the launcher, the
-// key stores, the clock and the framework host (whose exit and restart are only recorded).
+// key stores, the clock, HTTP (FakeHost's client, also behind the scoped HTTP plug-in), and the
+// framework host (whose exit and restart are only recorded).
 // Asynchronous commands run inline, so one call answers before it returns.
 //
 // Used by the router fuzz target and by tests that go through the whole route. A feature whose
@@ -40,7 +41,7 @@ class RouterSandbox {
   MemoryKeyStore keyring;
   MemoryKeyStore key_file;
   SteppingClock clock;
-  FakeHost host;  // dialogs, launcher, asset scope, window flags, the program's registry
+  FakeHost host;  // the services' doubles (tests/support/fake_services.h) and the registry
   RecordingFrameworkHost framework;
   IpcRouter router;
 };
