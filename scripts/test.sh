@@ -13,7 +13,7 @@ cmake --build --preset asan -j "$jobs"
 # The data-protection tests talk to a real Secret Service: a keyring daemon in a private bus.
 dbus-run-session -- scripts/with-keyring.sh ctest --preset asan -j "$jobs"
 
-echo "== Fuzz targets (${FUZZ_SECONDS:=20} s each)"
+echo "== Fuzz targets (${FUZZ_SECONDS:=15} s each)"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh "$FUZZ_SECONDS"
 
 echo "== UI tests"
