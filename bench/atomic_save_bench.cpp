@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
                 "save_json_atomic", json.median_us, json.p95_us, json.median_us / floor.median_us,
                 paired(json_us));
     std::printf("%-8s %-30s %12.1f %12.1f   ratio %.2f (per round %.2f)\n", label,
-                "write_file_atomic", bytes.median_us, bytes.p95_us, bytes.median_us / floor.median_us,
-                paired(bytes_us));
+                "write_file_atomic", bytes.median_us, bytes.p95_us,
+                bytes.median_us / floor.median_us, paired(bytes_us));
   }
   fs::remove_all(dir);
   return 0;

@@ -15,8 +15,8 @@ Json parse_json(std::string_view text, const Json::parser_callback_t& callback) 
     at.lines_read = static_cast<std::size_t>(
         std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
     at.chars_read_current_line = line_start == std::string_view::npos ? nul + 1 : nul - line_start;
-    throw Json::parse_error::create(101, at, "syntax error while parsing value - unexpected null byte",
-                                    nullptr);
+    throw Json::parse_error::create(
+        101, at, "syntax error while parsing value - unexpected null byte", nullptr);
   }
   return value;
 }

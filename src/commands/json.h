@@ -2,9 +2,8 @@
 // from the page or from disk are read into it.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace oxle {
 using Json = nlohmann::json;

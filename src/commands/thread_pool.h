@@ -27,8 +27,8 @@ class ThreadPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
-  std::size_t idle_ = 0;         // threads waiting for a job
-  std::size_t waking_ = 0;       // threads told to wake that have not taken the lock yet
+  std::size_t idle_ = 0;    // threads waiting for a job
+  std::size_t waking_ = 0;  // threads told to wake that have not taken the lock yet
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

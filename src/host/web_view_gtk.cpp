@@ -198,7 +198,8 @@ GtkWidget* GtkApp::create_web_view() {
   // The page is one small window of text and icons, painted well by the processor. Accelerated
   // compositing gives each of its painting threads a GL context of its own, which costs the web
   // process tens of MiB at idle (where GL is drawn in software, all of it ordinary memory).
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   WebKitWebsitePolicies* policies = media_website_policies();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,

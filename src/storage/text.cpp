@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "commands/json.h"
 #include <vector>
+
+#include "commands/json.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,10 +108,9 @@ std::size_t scan_string(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
     while (i + 16 <= s.size()) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-      const __m128i special =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
       if (const int mask = _mm_movemask_epi8(special); mask != 0) {
         i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         break;
@@ -164,12 +164,12 @@ inline std::size_t scan_short_string(std::string_view s, std::size_t i) {
 #if defined(__SSE2__)
   if (i + 17 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
     if (const int mask = _mm_movemask_epi8(special); mask != 0) {
-      const std::size_t at = i + 1 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      const std::size_t at =
+          i + 1 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
       if (s[at] == '"') return at + 1;
     }
   }

@@ -1,9 +1,10 @@
+#include "support/router_sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "commands/framework_commands.h"
-#include "support/router_sandbox.h"
 
 namespace oxle {
 namespace {

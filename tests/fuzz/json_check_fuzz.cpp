@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool quick = parses_as_json(text);
   // The reader skips one leading byte-order mark by itself; "exactly as given" does not.
-  const bool reader = !text.starts_with(kBom) && !oxle::parse_json_or_discarded(text).is_discarded();
+  const bool reader =
+      !text.starts_with(kBom) && !oxle::parse_json_or_discarded(text).is_discarded();
   FUZZ_CHECK(quick == reader);
   FUZZ_CHECK(json_error(text).has_value() == !quick);
 

@@ -39,7 +39,8 @@ const std::vector<std::string_view>& all_names() {
 std::optional<std::string> numbered_request(std::string_view line) {
   std::size_t i = 1;
   std::size_t n = 0;
-  while (i < line.size() && i < 8 && line[i] >= '0' && line[i] <= '9') n = n * 10 + (line[i++] - '0');
+  while (i < line.size() && i < 8 && line[i] >= '0' && line[i] <= '9')
+    n = n * 10 + (line[i++] - '0');
   if (i == 1) return std::nullopt;
   const auto& names = all_names();
   std::string_view args = line.substr(i);

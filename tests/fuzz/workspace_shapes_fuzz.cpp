@@ -13,12 +13,18 @@
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kDocuments[] = {
-    {"time", "time.json"},          {"time", "pomodoro.json"},
-    {"todos", "todos.json"},        {"links", "links.json"},
-    {"projects", "projects.json"},  {"teams", "teams.json"},
-    {"dashboard", "dashboard.json"}, {"dashboard", "recent-activity.json"},
-    {"teams", "bamboo_directory_cache.json"}, {"oxle-ai", "anything.json"},
-    {"Todos", "todos.json"},        {"todos", "links.json"},
+    {"time", "time.json"},
+    {"time", "pomodoro.json"},
+    {"todos", "todos.json"},
+    {"links", "links.json"},
+    {"projects", "projects.json"},
+    {"teams", "teams.json"},
+    {"dashboard", "dashboard.json"},
+    {"dashboard", "recent-activity.json"},
+    {"teams", "bamboo_directory_cache.json"},
+    {"oxle-ai", "anything.json"},
+    {"Todos", "todos.json"},
+    {"todos", "links.json"},
 };
 
 }  // namespace

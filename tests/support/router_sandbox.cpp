@@ -31,8 +31,8 @@ Reply RouterSandbox::call_text(std::string_view request) {
   });
   // The inline executor makes every command answer before the router returns; a missing or
   // second answer is a fault of the route.
-  if (answers != 1) throw std::logic_error("a request was answered " + std::to_string(answers) +
-                                           " times");
+  if (answers != 1)
+    throw std::logic_error("a request was answered " + std::to_string(answers) + " times");
   return std::move(*answer);
 }
 

@@ -20,8 +20,8 @@ std::uint32_t g_slots[kSlots];
 thread_local std::uint32_t g_previous;
 
 // Before any other constructor, so the runtime knows the size of the map before it starts.
-__attribute__((constructor(101), no_sanitize_coverage, no_sanitize("address", "undefined")))
-void register_slots() {
+__attribute__((constructor(101), no_sanitize_coverage, no_sanitize("address", "undefined"))) void
+register_slots() {
   __sanitizer_cov_trace_pc_guard_init(g_slots, g_slots + kSlots);
 }
 
