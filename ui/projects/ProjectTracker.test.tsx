@@ -151,7 +151,8 @@ describe('the list', () => {
     expect(card('p1').classList.contains('expanded')).toBe(true);
     await act(() => router.navigate('/worktools/todo'));
     await screen.findByRole('textbox', { name: 'New task' });
-    expect(useWorkToolsStore.getState().requestedProjectId).toBeNull();
+    // The leaving page's clean-up runs after the next page is shown.
+    await waitFor(() => expect(useWorkToolsStore.getState().requestedProjectId).toBeNull());
   });
 
   it('expanding a card records it as viewed; pressing the head again collapses it', async () => {
