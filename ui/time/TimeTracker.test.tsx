@@ -73,7 +73,7 @@ describe('Day Progress', () => {
     expect(store().uiPreferences.completedToolGuides).toEqual(['Time Tracker']);
 
     const started = running()!.startTime;
-    fireEvent.click(button('+10m'));
+    fireEvent.click(await screen.findByRole('button', { name: '+10m' }));
     expect(running()!.startTime).toBe(started - 10 * MIN);
     fireEvent.click(button('-10m'));
     fireEvent.click(button('-10m'));
