@@ -85,7 +85,8 @@ int GtkApp::run(const SetupHook& setup) {
   // Only now: the settings client starts a thread that registers GIO types, which must not run
   // alongside the web view's class set-up (GLib can deadlock there).
   services_.desktop_settings = &platform::system_desktop_settings();
-  appearance_ = gtk_window_appearance(window, services_.desktop_settings);
+  appearance_ = gtk_window_appearance(window, config_.window.transparent ? view : nullptr,
+                                      services_.desktop_settings);
   services_.appearance = appearance_.get();
   if (setup) {
     auto ok = setup(*this);

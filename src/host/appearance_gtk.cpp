@@ -3,10 +3,13 @@
 // file paints under the page is the window's background. Translucent means the tint painted with
 // its alpha, which only a compositing manager shows as such; KWin blurs what lies behind where
 // it announces its blur-behind hint. Without a compositor alpha means nothing, so the window is
-// painted in the solid colour of its theme, also when compositing stops while it is shown.
+// painted in the solid colour of its theme, also when compositing stops while it is shown. The
+// web view paints without accelerated compositing, copying its transparent pixels over what lies
+// beneath, so without a compositor its own background takes the solid colour too.
 #include "host/appearance_gtk.h"
 
 #include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
 
 #include <cmath>
 
@@ -35,8 +38,10 @@ void rounded_rectangle(cairo_t* cr, double width, double height, double r) {
 
 class GtkAppearance final : public window::WindowAppearance {
  public:
-  GtkAppearance(GtkWidget* window, platform::DesktopSettings* settings)
-      : window_(GTK_WIDGET(g_object_ref(window))) {
+  GtkAppearance(GtkWidget* window, GtkWidget* view, platform::DesktopSettings* settings)
+      : window_(GTK_WIDGET(g_object_ref(window))),
+        view_(view ? GTK_WIDGET(g_object_ref(view)) : nullptr) {
+    update_view_background();
     g_signal_connect(window_, "draw", G_CALLBACK(&GtkAppearance::on_draw), this);
     g_signal_connect(gtk_widget_get_screen(window_), "composited-changed",
                      G_CALLBACK(&GtkAppearance::on_composited_changed), this);
@@ -93,7 +98,20 @@ class GtkAppearance final : public window::WindowAppearance {
   void apply_dark_preference() {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                  dark_ ? TRUE : FALSE, nullptr);
+    update_view_background();
     gtk_widget_queue_draw(window_);
+  }
+
+  // Transparent under a compositor, so that the window's material shows through the page; else
+  // the solid colour of the theme, which is what the window paints.
+  void update_view_background() {
+    if (!view_) return;
+    GdkRGBA colour{0, 0, 0, 0};
+    if (!gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
+      const window::Tint& solid = dark_ ? window::kDarkSolid : window::kLightSolid;
+      colour = {solid.red / 255.0, solid.green / 255.0, solid.blue / 255.0, 1.0};
+    }
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view_), &colour);
   }
 
   // The blur hint goes only where the window manager says it understands it.
@@ -135,10 +153,12 @@ class GtkAppearance final : public window::WindowAppearance {
   static void on_composited_changed(GdkScreen* screen, gpointer data) {
     auto* self = static_cast<GtkAppearance*>(data);
     if (self->acrylic_) self->set_blur_behind(gdk_screen_is_composited(screen));
+    self->update_view_background();
     gtk_widget_queue_draw(self->window_);
   }
 
   GtkWidget* window_;
+  GtkWidget* view_;  // null when the window is not transparent
   // Event-loop thread only.
   bool acrylic_ = false;
   std::optional<window::Tint> tint_;
@@ -149,8 +169,8 @@ class GtkAppearance final : public window::WindowAppearance {
 }  // namespace
 
 std::unique_ptr<window::WindowAppearance> gtk_window_appearance(
-    GtkWidget* window, platform::DesktopSettings* settings) {
-  return std::make_unique<GtkAppearance>(window, settings);
+    GtkWidget* window, GtkWidget* view, platform::DesktopSettings* settings) {
+  return std::make_unique<GtkAppearance>(window, view, settings);
 }
 
 }  // namespace oxle::host
