@@ -165,6 +165,18 @@ describe('conflicts', () => {
     await runPendingSaves();
     expect(writes()).toEqual([{ relativePath: 'a.md', content: 'one', expectedContent: 'one' }]);
   });
+
+  it('the save time belongs to the note that was saved', async () => {
+    await start({ 'a.md': 'one', 'b.md': 'two' });
+    const field = await openInEditor('a.md');
+    fireEvent.change(field, { target: { value: 'one!' } });
+    await runPendingSaves();
+    expect(screen.getByText(/^Saved /)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Toggle file list' }));
+    fireEvent.click(await noteRow('b.md'));
+    await waitFor(() => expect(screen.getByTitle('b.md')).toBeTruthy());
+    expect(screen.queryByText(/^Saved /)).toBeNull();
+  });
 });
 
 describe('requested notes', () => {

@@ -99,7 +99,8 @@ export function Notes() {
   const [limitNotice, setLimitNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [setupShown, setSetupShown] = useState(!guideDone);
-  const [lastSaved, setLastSaved] = useState<number | null>(null);
+  // Kept with the note it belongs to, so another note never shows this note's save time.
+  const [lastSaved, setLastSaved] = useState<{ path: string; at: number } | null>(null);
 
   // Read by operations that run later (saves, loads); state would be stale in their closures.
   const contextRef = useRef<NotesContext | null>(null);
@@ -226,7 +227,7 @@ export function Notes() {
       if (after && after.path === path) {
         if (after.text !== content) recordActivity('note', path, name, 'edited');
         loadedRef.current = { path, text: content };
-        setLastSaved(Date.now());
+        setLastSaved({ path, at: Date.now() });
         setSaveError(null);
       }
     });
@@ -525,7 +526,7 @@ export function Notes() {
           name={selected?.name ?? null}
           text={text}
           readMode={readMode}
-          lastSaved={lastSaved}
+          lastSaved={lastSaved && lastSaved.path === selected?.path ? lastSaved.at : null}
           hasNotes={tree.length > 0}
           setupShown={setupShown}
           canCreate={rootPath !== null}
