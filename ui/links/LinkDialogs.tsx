@@ -3,6 +3,7 @@
 
 import { ExternalLink, Globe, RefreshCw, X } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { closeOnEscape } from '../shell/dialogKeys';
 import { useWorkToolsStore, type LinkRecord } from '../worktools/workToolsStore';
 import {
   fetchJiraIssue,
@@ -121,7 +122,7 @@ export function AddLinkDialog({ request, folders, onSaved, onClose }: AddLinkDia
   };
 
   return (
-    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
       <form
         className="links-dialog"
         role="dialog"
@@ -236,7 +237,7 @@ export function LinkInfoDialog({ link, refreshing, onRefresh, onOpen, onClose }:
   const avatar = httpsImage(link.assigneeAvatarUrl);
   const parentAddress = link.parentKey ? parentIssueAddress(link.url, link.parentKey) : null;
   return (
-    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
       <div className="links-dialog links-info" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <header className="links-dialog-header">
           <div className="links-info-heading">
@@ -294,7 +295,8 @@ export function LinkInfoDialog({ link, refreshing, onRefresh, onOpen, onClose }:
               <RefreshCw size={14} aria-hidden />
             </button>
           )}
-          <button type="button" className="oxle-button" onClick={onClose}>
+          {/* Focused on opening, so that the keyboard starts inside the dialog. */}
+          <button type="button" className="oxle-button" onClick={onClose} autoFocus>
             Close
           </button>
           <button

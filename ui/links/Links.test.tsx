@@ -260,6 +260,22 @@ describe('information', () => {
     expect(fetches()).toEqual([]);
   });
 
+  it('both dialogs take the focus when they open and close on Escape', async () => {
+    await start([record({ id: 'm', title: 'Manual', url: 'https://example.com/' })]);
+    fireEvent.click(row('Manual'));
+    const info = screen.getByRole('dialog', { name: 'Manual' });
+    expect(info.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    fireEvent.click(screen.getByTitle('New Link'));
+    const add = screen.getByRole('dialog', { name: 'Add Link' });
+    expect(add.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(links()).toHaveLength(1);
+  });
+
   it('opens the info of the requested link inside nested folders without recording or refreshing', async () => {
     await start(
       [record({ id: 'a', title: 'Outer', isFolder: true }), record({ id: 'b', title: 'Inner', isFolder: true, parentId: 'a' }), record({ id: 'c', title: 'Deep', url: ISSUE, parentId: 'b' })],

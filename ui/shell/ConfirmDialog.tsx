@@ -1,5 +1,6 @@
 import { X } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
+import { closeOnEscape } from './dialogKeys';
 import './ConfirmDialog.css';
 
 export interface ConfirmDialogProps {
@@ -30,7 +31,7 @@ export function ConfirmDialog({
   const titleId = useId();
   if (!isOpen) return null;
   return (
-    <div className="confirm-overlay">
+    <div className="confirm-overlay" onKeyDown={closeOnEscape(onCancel)}>
       <div className={`confirm-panel confirm-${type}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <header className="confirm-header">
           <h2 id={titleId}>{title}</h2>

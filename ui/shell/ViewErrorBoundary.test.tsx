@@ -68,4 +68,20 @@ describe('ConfirmDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(onCancel).toHaveBeenCalledTimes(1);
   });
+
+  it('opens with the focus on its confirm button, and Escape cancels it alone', () => {
+    const onCancel = vi.fn();
+    const outer = vi.fn();
+    render(
+      <div onKeyDown={outer}>
+        <ConfirmDialog isOpen title="Remove Category" message="M" confirmText="Remove" onConfirm={() => {}} onCancel={onCancel} />
+      </div>,
+    );
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Remove' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    expect(onCancel).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(onCancel).toHaveBeenCalledTimes(1);
+    expect(outer).toHaveBeenCalledTimes(1); // only the Enter: a dialog underneath is not closed as well
+  });
 });

@@ -3,6 +3,7 @@
 import { Loader2, Search, Upload, X } from 'lucide-react';
 import { useId, useMemo, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
+import { closeOnEscape } from '../shell/dialogKeys';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import { cacheAvatar, readAvatarFile, searchDirectory } from './bamboo';
 import { MemberAvatar } from './MemberAvatar';
@@ -152,7 +153,7 @@ export function MemberDialog({ member, fromWatchlist, onClose }: MemberDialogPro
   };
 
   return (
-    <div className="teams-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="teams-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
       <form
         className="teams-dialog"
         role="dialog"

@@ -163,6 +163,18 @@ it('says what is missing before searching the directory', async () => {
   expect(bamboo.requests).toEqual([]);
 });
 
+it('Escape closes the search message alone, then the member dialog', async () => {
+  await start({ domain: 'acme' });
+  const dialog = await searchFor('kim');
+  const message = await screen.findByRole('dialog', { name: 'BambooHR search' });
+  fireEvent.keyDown(within(message).getAllByRole('button', { name: 'Close' })[1], { key: 'Escape' });
+  expect(screen.queryByRole('dialog', { name: 'BambooHR search' })).toBeNull();
+  expect(screen.getByRole('dialog', { name: 'New Team Member' })).toBe(dialog);
+  fireEvent.keyDown(within(dialog).getByPlaceholderText('Search by name...'), { key: 'Escape' });
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(teams().members).toEqual([]);
+});
+
 it('reports a refused directory search in its dialog', async () => {
   await start({ domain: 'acme', apiKey: 'wrong-key' });
   bamboo.status.directory = 401;

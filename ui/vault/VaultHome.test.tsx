@@ -60,6 +60,17 @@ it('shows a failed unlock as the locked card’s alert', async () => {
   );
 });
 
+it('Escape closes the add dialog without adding anything', async () => {
+  await start();
+  await unlock();
+  fireEvent.click(screen.getByRole('button', { name: 'New secret' }));
+  const title = within(screen.getByRole('dialog', { name: 'Add New Vault Item' })).getByRole('textbox', { name: 'Title' });
+  fireEvent.change(title, { target: { value: 'Router' } });
+  fireEvent.keyDown(title, { key: 'Escape' });
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(screen.getByText('No secrets saved yet')).toBeTruthy();
+});
+
 it('adds an item only with a title and a secret', async () => {
   await start();
   await unlock();

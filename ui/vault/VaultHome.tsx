@@ -4,6 +4,7 @@
 import { Copy, ExternalLink, Eye, EyeOff, Globe, HardDrive, KeyRound, Lock, PanelLeft, Plus, ShieldCheck, Trash2, type LucideIcon } from 'lucide-react';
 import { useEffect, useId, useMemo, useState, type FormEvent, type ReactNode } from 'react';
 import { openExternal } from '../bridge';
+import { closeOnEscape } from '../shell/dialogKeys';
 import { HeaderActionsPortal, HeaderLeadingPortal, ToolCreateAction, ToolEmptyState, ToolGuide } from '../worktools/toolShell';
 import { copyText } from './clipboard';
 import {
@@ -377,7 +378,7 @@ function AddItemDialog({ onCancel, onSave }: AddItemDialogProps) {
   };
 
   return (
-    <div className="confirm-overlay">
+    <div className="confirm-overlay" onKeyDown={closeOnEscape(onCancel)}>
       <form className="confirm-panel vault-add" role="dialog" aria-modal="true" aria-labelledby={titleId} onSubmit={submit}>
         <header className="confirm-header">
           <h2 id={titleId}>Add New Vault Item</h2>
