@@ -6,33 +6,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { clickButton, root, startOxle, tempHome } from './harness.mjs';
-
-/** A 16-bit stereo sine tone as a WAV file of `seconds` (44.1 kHz: about 10 MiB a minute). */
-function writeTone(file, seconds) {
-  const rate = 44100;
-  const frames = rate * seconds;
-  const data = Buffer.alloc(frames * 4);
-  for (let i = 0; i < frames; i++) {
-    const sample = Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000);
-    data.writeInt16LE(sample, i * 4);
-    data.writeInt16LE(sample, i * 4 + 2);
-  }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8);
-  header.write('fmt ', 12);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  writeFileSync(file, Buffer.concat([header, data]));
-}
+import { toneWav } from './fakes/audio.mjs';
 
 // Page helpers (run inside the page).
 const openRow = (list, title) => {
@@ -53,7 +27,7 @@ function musicHome() {
   const music = path.join(home.home, 'Music');
   mkdirSync(path.join(music, 'Album'), { recursive: true });
   copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(music, 'Album', 'photo 1.png'));
-  writeTone(path.join(music, 'Album', 'tone.wav'), 40);
+  writeFileSync(path.join(music, 'Album', 'tone.wav'), toneWav(40, { amplitude: 8000 }));
   mkdirSync(path.join(home.home, '.config'), { recursive: true });
   writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
   return home;

@@ -8,7 +8,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { clickButton, eventually, root, startOxle, tempHome, typeInto } from './harness.mjs';
 import { startFakeLyricsService } from './fakes/lyricsService.mjs';
-import { startFakeMediaServer, toneWav } from './fakes/mediaServer.mjs';
+import { toneWav } from './fakes/audio.mjs';
+import { startFakeMediaServer } from './fakes/mediaServer.mjs';
 
 const cast = [{ Id: 'p1', Name: 'Grace Hopper', Role: 'Herself', Type: 'Actor' }];
 const ITEMS = [
@@ -24,13 +25,16 @@ const LYRICS = [
   { trackName: 'Second Light', artistName: 'Ada', albumName: 'Dawn', duration: 3, plainLyrics: 'Evening falls\nSoftly' },
 ];
 
+// Small streams: mono at 8 kHz.
+const monoTone = (seconds) => toneWav(seconds, { rate: 8000, channels: 1, amplitude: 2000 });
+
 async function startFakes() {
   const server = await startFakeMediaServer({
     keys: { 'user-key': 'u-ada' },
     items: ITEMS,
     views: ['lib1'],
     // Long enough for the first lines to be sung under Xvfb, whose animation frames come slowly.
-    audio: { t1: toneWav(8), t2: toneWav(3) },
+    audio: { t1: monoTone(8), t2: monoTone(3) },
   });
   const lyrics = await startFakeLyricsService({ tracks: LYRICS });
   const home = tempHome();

@@ -24,7 +24,6 @@ export interface FakeUser {
 }
 
 export function parseMediaBrowserHeader(value: unknown): Record<string, string> | null;
-export function toneWav(seconds: number, rate?: number): Uint8Array;
 
 export function startFakeMediaServer(options?: {
   keys?: Record<string, string | null>;
