@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
-import { eventually, geometry, root, screenshotScreen, startOxle, tempHome } from './harness.mjs';
+import { eventually, findWindow, geometry, root, screenshotScreen, sleep, startOxle, tempHome } from './harness.mjs';
 
 /** Reads the first line a child prints. */
 function firstLine(child, what) {
@@ -43,7 +43,7 @@ async function startPortal(bus, args) {
     async send(command) {
       const before = lines.length;
       portal.stdin.write(command + '\n');
-      for (let i = 0; i < 100 && lines.length === before; i++) await new Promise((r) => setTimeout(r, 50));
+      for (let i = 0; i < 100 && lines.length === before; i++) await sleep(50);
     },
     stop: () => portal.kill(),
   };
@@ -117,11 +117,11 @@ test('translucent while a compositing manager runs, solid once it stops', async 
   const app = await startOn(bus);
   try {
     await app.waitFor(() => document.documentElement.dataset.windowMaterial === 'acrylic', { what: 'the translucent material' });
-    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Oxle$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    const id = await findWindow('^Oxle$');
     const { x, y } = geometry(id);
     // The rounded corner is outside both the page and the tint: the desktop shows through.
     await eventually(() => pixel(x, y) !== '#f3f3f3', { what: 'a see-through corner' });
-    await new Promise((r) => setTimeout(r, 2000));  // the page's first route, for the picture
+    await sleep(2000);  // the page's first route, for the picture
     screenshotScreen('window-translucent.png');
     compositor.kill();
     // Without a compositor the window paints its own solid background, corners included.

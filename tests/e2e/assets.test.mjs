@@ -2,17 +2,12 @@
 // protocol in the real web view; a file nobody approved does not.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { root, startOxle, tempHome } from './harness.mjs';
+import { encodeFilePath, root, startOxle, tempHome } from './harness.mjs';
 
 // The page's address of a local file, as the bridge makes it.
-const assetUrl = (file) =>
-  'asset://localhost' +
-  Array.from(new TextEncoder().encode(file), (byte) => {
-    const c = String.fromCharCode(byte);
-    return /[A-Za-z0-9\/\-_.~]/.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
-  }).join('');
+const assetUrl = (file) => 'asset://localhost' + encodeFilePath(file);
 
 const loadImage = (src) =>
   new Promise((resolve) => {
@@ -23,13 +18,11 @@ const loadImage = (src) =>
   });
 
 test('an approved photo loads through the asset protocol and an unapproved one does not', async () => {
-  const home = tempHome();
+  const home = tempHome({ userDirs: { MUSIC: 'Music' } });
   const music = path.join(home.home, 'Music');
-  mkdirSync(path.join(music, 'Album one'), { recursive: true });
+  mkdirSync(path.join(music, 'Album one'));
   copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(music, 'Album one', 'photo 1.png'));
   copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(music, 'Album one', 'cover.png'));
-  mkdirSync(path.join(home.home, '.config'), { recursive: true });
-  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
   const app = await startOxle({ home });
   try {
     // Nothing is approved yet.

@@ -2,7 +2,7 @@
 // bridge reaches the back end.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startOxle } from './harness.mjs';
+import { sleep, startOxle } from './harness.mjs';
 
 test('the page calls commands through the bridge', async () => {
   const app = await startOxle();
@@ -20,11 +20,11 @@ test('the page calls commands through the bridge', async () => {
       /invalid args `enabled` for command `set_auto_dismiss`: command set_auto_dismiss missing required key enabled/,
     );
     // A client-side route survives a reload: any path answers with the index page.
-    await app.run(() => { location.href = 'app://localhost/worktools/notes'; });
+    await app.open('/worktools/notes');
     await app.waitFor(() => location.pathname === '/worktools/notes' && document.readyState === 'complete' && !!document.getElementById('root'), { what: 'the reloaded route' });
     // The window never navigates away from the app.
     await app.run(() => { location.href = 'https://example.com/'; });
-    await new Promise((r) => setTimeout(r, 300));
+    await sleep(300);
     assert.equal(await app.run(() => location.protocol), 'app:');
     await app.screenshot('e2e-bridge.png');
   } finally {

@@ -4,11 +4,9 @@
 // widget and a widget dragged to a new place land in dashboard.json.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, startOxle, typeInto } from './harness.mjs';
+import { clickButton, eventually, readJson, startOxle, typeInto } from './harness.mjs';
 
-const readJson = (file) => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
 const two = (n) => String(n).padStart(2, '0');
 
 // Page helpers (run inside the page).
@@ -78,9 +76,7 @@ test('the dashboard shows a project, a member and a running entry, and keeps its
       ],
     ]);
 
-    await app.run(() => {
-      location.href = 'app://localhost/worktools';
-    });
+    await app.open('/worktools');
     await app.waitFor(() => document.querySelector('section[aria-label="World clock"]'), { what: 'the dashboard', timeout: 20000 });
     await app.waitFor((t) => document.querySelector('section[aria-label="Active projects"]')?.textContent.includes(t), { what: 'the project' }, 'Website relaunch');
     const projects = await app.run(widgetText, 'Active projects');

@@ -6,7 +6,7 @@
 //   await app.run(() => document.title);
 //   await app.stop();
 import { spawn, execFileSync } from 'node:child_process';
-import { closeSync, mkdtempSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdtempSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -26,16 +26,18 @@ async function freePort() {
   });
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const groupAlive = (pgid) => {
+/** Whether the process `pid` (or, negative, the process group) still exists. */
+export const alive = (pid) => {
   try {
-    process.kill(-pgid, 0);
+    process.kill(pid, 0);
     return true;
   } catch {
     return false;
   }
 };
+const groupAlive = (pgid) => alive(-pgid);
 
 // Ends every process of the group led by `pgid`: politely first, then for good.
 async function endGroup(pgid, leaderExited) {
@@ -54,8 +56,11 @@ function removeQuietly(dir) {
   } catch {}
 }
 
-/** A fresh home folder with the XDG variables pointing into it. */
-export function tempHome() {
+/**
+ * A fresh home folder with the XDG variables pointing into it. `userDirs` names its special
+ * folders as user-dirs.dirs does (`{ MUSIC: 'Music' }` is $HOME/Music); they are made empty.
+ */
+export function tempHome({ userDirs = {} } = {}) {
   const home = mkdtempSync(path.join(tmpdir(), 'oxle-e2e-'));
   const env = {
     ...process.env,
@@ -66,6 +71,12 @@ export function tempHome() {
     // The GL shader cache is written by web-engine processes that may outlive the test.
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
+  const dirs = Object.entries(userDirs);
+  if (dirs.length) {
+    for (const [, dir] of dirs) mkdirSync(path.join(home, dir), { recursive: true });
+    mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+    writeFileSync(path.join(env.XDG_CONFIG_HOME, 'user-dirs.dirs'), dirs.map(([name, dir]) => `XDG_${name}_DIR="$HOME/${dir}"\n`).join(''));
+  }
   return { home, env, configDir: path.join(home, '.config', 'app.velmoran.oxle'), remove: () => removeQuietly(home) };
 }
 
@@ -125,6 +136,10 @@ export async function startOxle({ binary = process.env.OXLE_E2E_BIN ?? path.join
     /** Calls a command through the page's own bridge. */
     async invoke(cmd, args = {}) {
       return app.run((c, a) => window.__OXLE__.invoke(c, a), cmd, args);
+    },
+    /** Loads the page's route `route` (such as '/worktools/notes'). */
+    async open(route) {
+      await app.run((url) => { location.href = url; }, `app://localhost${route}`);
     },
     /** Waits until `fn` in the page returns a truthy value. */
     async waitFor(fn, { timeout = 10000, what = 'condition' } = {}, ...args) {
@@ -201,17 +216,8 @@ export async function startProgram({ binary = process.env.OXLE_BIN ?? path.join(
     home,
     exited,
     /** The X id of the program's visible top-level window, once mapped. */
-    async window({ timeout = 15000 } = {}) {
-      const started = Date.now();
-      for (;;) {
-        try {
-          const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid), '--name', '^Oxle$'], { encoding: 'utf8' })
-            .trim().split('\n').filter(Boolean);
-          if (ids.length) return ids[0];
-        } catch {}
-        if (Date.now() - started > timeout) throw new Error('the window did not appear');
-        await sleep(100);
-      }
+    window({ timeout = 15000 } = {}) {
+      return findWindow('^Oxle$', { pid: child.pid, timeout });
     },
     async stop() {
       await endGroup(child.pid, exited);
@@ -231,6 +237,35 @@ export async function eventually(check, { timeout = 10000, what = 'condition' } 
   }
 }
 
+/** Runs xdotool and gives its output. Searching races with windows coming and going, so its X errors are not shown. */
+export const xdotool = (...args) =>
+  execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+
+/** Waits for a visible window whose title matches `name` (of the process `pid`, if given); gives its X id. */
+export function findWindow(name, { pid, timeout = 10000, what = `the window ${name}` } = {}) {
+  const byPid = pid === undefined ? [] : ['--pid', String(pid)];
+  return eventually(() => {
+    try {
+      return xdotool('search', '--onlyvisible', ...byPid, '--name', name).split('\n')[0];
+    } catch {
+      return '';
+    }
+  }, { timeout, what });
+}
+
+/** Another top-level window, to take the focus from the program's. */
+export function otherWindow(title = 'oxle-e2e-other', text = 'another window') {
+  const child = spawn('xmessage', ['-title', title, '-geometry', '+0+0', text], { stdio: 'ignore' });
+  return {
+    /** Its X id, once it is shown. */
+    id: () => findWindow(`^${title}$`),
+    kill: () => child.kill(),
+  };
+}
+
+/** Whether the window manager has minimised the window. */
+export const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
+
 /** X properties of a window, as xprop prints them. */
 export function xprop(id, ...names) {
   return execFileSync('xprop', ['-id', id, ...names], { encoding: 'utf8' });
@@ -242,6 +277,16 @@ export function geometry(id) {
   const get = (label) => Number(text.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return { x: get('Absolute upper-left X'), y: get('Absolute upper-left Y'), width: get('Width'), height: get('Height') };
 }
+
+/** The parsed JSON file, or null while it does not exist. */
+export const readJson = (file) => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
+
+/** A local path as the page's addresses carry it: every byte outside the unreserved set and '/' percent-encoded. */
+export const encodeFilePath = (file) =>
+  Array.from(new TextEncoder().encode(file), (byte) => {
+    const c = String.fromCharCode(byte);
+    return /[A-Za-z0-9\/\-_.~]/.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+  }).join('');
 
 // Page helpers: functions to pass to `app.run` or `app.waitFor`, run inside the page.
 
@@ -266,5 +311,13 @@ export const typeInto = (selector, text) => {
   const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, text);
   field.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;
+};
+
+/** Opens the row `title` of the media list `list` (a library, folder or album); false when absent. */
+export const openMediaRow = (list, title) => {
+  const button = document.querySelector(`ul[aria-label="${list}"] button.media-row-open[aria-label="${title}"]`);
+  if (!button) return false;
+  button.click();
   return true;
 };

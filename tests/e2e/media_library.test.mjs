@@ -5,16 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, root, startOxle, tempHome } from './harness.mjs';
+import { clickButton, openMediaRow, root, sleep, startOxle, tempHome } from './harness.mjs';
 import { toneWav } from './fakes/audio.mjs';
 
 // Page helpers (run inside the page).
-const openRow = (list, title) => {
-  const button = document.querySelector(`ul[aria-label="${list}"] button.media-row-open[aria-label="${title}"]`);
-  if (!button) return false;
-  button.click();
-  return true;
-};
 const galleryImage = () => {
   const img = document.querySelector('[role="dialog"][aria-label="Gallery"] .gallery-stage img');
   return img && img.complete && img.naturalWidth > 0 ? { src: img.getAttribute('src'), width: img.naturalWidth } : null;
@@ -23,13 +17,11 @@ const galleryImage = () => {
 const elapsed = () => Number(document.querySelector('.mini-player-ring-progress')?.getAttribute('data-elapsed') ?? 0);
 
 function musicHome() {
-  const home = tempHome();
+  const home = tempHome({ userDirs: { MUSIC: 'Music' } });
   const music = path.join(home.home, 'Music');
-  mkdirSync(path.join(music, 'Album'), { recursive: true });
+  mkdirSync(path.join(music, 'Album'));
   copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(music, 'Album', 'photo 1.png'));
   writeFileSync(path.join(music, 'Album', 'tone.wav'), toneWav(40, { amplitude: 8000 }));
-  mkdirSync(path.join(home.home, '.config'), { recursive: true });
-  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
   return home;
 }
 
@@ -37,8 +29,8 @@ function musicHome() {
 async function openAlbum(app) {
   await app.waitFor(clickButton, { what: 'the module button', timeout: 15000 }, 'Tools. Switch to Media');
   await app.waitFor(() => location.pathname === '/jellyfin', { what: 'the library' });
-  await app.waitFor(openRow, { what: 'Music in Libraries' }, 'Libraries', 'Music');
-  await app.waitFor(openRow, { what: 'the Album folder' }, 'Music', 'Album');
+  await app.waitFor(openMediaRow, { what: 'Music in Libraries' }, 'Libraries', 'Music');
+  await app.waitFor(openMediaRow, { what: 'the Album folder' }, 'Music', 'Album');
   return app.waitFor(
     () => {
       const found = [...document.querySelectorAll('ul[aria-label="Album"] .media-row-title')].map((n) => n.textContent);
@@ -56,7 +48,7 @@ test('browse the Music folder and look at a photo in the gallery', async () => {
     await app.screenshot('media-library.png');
 
     // The photo opens in the gallery, loaded through the asset protocol.
-    await app.run(openRow, 'Album', 'photo 1.png');
+    await app.run(openMediaRow, 'Album', 'photo 1.png');
     const image = await app.waitFor(galleryImage, { what: 'the photo in the gallery' });
     assert.match(image.src, /^asset:\/\/localhost\/.*\/Album\/photo%201\.png$/);
     assert.equal(image.width, 256);
@@ -75,7 +67,7 @@ test('play a generated song of several MiB and see its position advance', async 
     // Audio reaches the media element only from the host's loopback media server.
     assert.match(await app.run(() => window.__OXLE__.mediaBase), /^http:\/\/127\.0\.0\.1:\d+\//);
     await openAlbum(app);
-    await app.run(openRow, 'Album', 'tone.wav');
+    await app.run(openMediaRow, 'Album', 'tone.wav');
     // On to the queue, where the mini player shows the position.
     await app.run(() => {
       history.pushState(null, '', '/media/queue');
@@ -85,7 +77,7 @@ test('play a generated song of several MiB and see its position advance', async 
       what: 'the queue page',
     });
     const first = await app.waitFor(elapsed, { what: 'playback to start', timeout: 20000 });
-    await new Promise((r) => setTimeout(r, 1500));
+    await sleep(1500);
     const later = await app.run(elapsed);
     assert.ok(later > first, `the position advances (${first} then ${later})`);
   } finally {

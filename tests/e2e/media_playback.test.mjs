@@ -4,29 +4,18 @@
 // inside the window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { eventually, geometry, startOxle, tempHome, xprop } from './harness.mjs';
+import { encodeFilePath, eventually, findWindow, geometry, sleep, startOxle, tempHome, xdotool, xprop } from './harness.mjs';
 import { toneWav } from './fakes/audio.mjs';
 
-// The media server's address of a local file: its base, then the path encoded byte by byte.
-const mediaUrl = (file) =>
-  window.__OXLE__.mediaBase +
-  Array.from(new TextEncoder().encode(file), (byte) => {
-    const c = String.fromCharCode(byte);
-    return /[A-Za-z0-9\/\-_.~]/.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
-  }).join('');
-
 test('an approved audio file plays from the loopback server, seeks late and hands on to the next', async () => {
-  const home = tempHome();
+  const home = tempHome({ userDirs: { MUSIC: 'Music' } });
   const music = path.join(home.home, 'Music', 'Late set');
   mkdirSync(music, { recursive: true });
   const seconds = 40;
   writeFileSync(path.join(music, 'First tone.wav'), toneWav(seconds));
   writeFileSync(path.join(music, 'Second tone.wav'), toneWav(4));
-  mkdirSync(path.join(home.home, '.config'), { recursive: true });
-  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
   const app = await startOxle({ home });
   try {
     const base = await app.run(() => window.__OXLE__.mediaBase);
@@ -35,7 +24,8 @@ test('an approved audio file plays from the loopback server, seeks late and hand
 
     const first = await app.invoke('media_resolve', { rootId: 'music', relativePath: 'Late set/First tone.wav' });
     const second = await app.invoke('media_resolve', { rootId: 'music', relativePath: 'Late set/Second tone.wav' });
-    const urls = await app.run(`(a, b) => [(${mediaUrl})(a), (${mediaUrl})(b)]`, first, second);
+    // The media server's address of a local file: its base, then the path encoded byte by byte.
+    const urls = [first, second].map((file) => base + encodeFilePath(file));
 
     const started = await app.run((src, next) => new Promise((resolve) => {
       const audio = document.createElement('audio');
@@ -84,14 +74,14 @@ test('an element in full screen fills the web view and the window keeps its size
       });
       document.body.append(panel);
     });
-    const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Oxle$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    const id = await findWindow('^Oxle$');
     const before = geometry(id);
     // A real click, so the request carries a user gesture.
-    execFileSync('xdotool', ['mousemove', '--window', id, '200', '200', 'click', '1']);
+    xdotool('mousemove', '--window', id, '200', '200', 'click', '1');
     await app.waitFor(() => window.__fullscreen, { what: 'the full-screen request to settle' });
     assert.equal(await app.run(() => window.__fullscreen), 'entered');
     assert.equal(await app.run(() => document.fullscreenElement && document.fullscreenElement.id), 'panel');
-    await new Promise((r) => setTimeout(r, 500));
+    await sleep(500);
     assert.deepEqual(geometry(id), before);
     assert.doesNotMatch(xprop(id, '_NET_WM_STATE'), /FULLSCREEN/);
     const size = await app.run(() => [document.getElementById('panel').clientWidth, document.getElementById('panel').clientHeight]);

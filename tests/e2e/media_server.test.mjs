@@ -44,9 +44,7 @@ async function startFakes() {
 
 // The Media section of the Settings page, as the media pages link it.
 async function connect(app, server) {
-  await app.run(() => {
-    location.href = 'app://localhost/settings?section=media';
-  });
+  await app.open('/settings?section=media');
   await app.waitFor(() => !!document.querySelector('input[placeholder="Enter your Jellyfin API Key"]'), { what: 'the Media settings', timeout: 15000 });
   await app.run(typeInto, 'input[placeholder="http://192.168.1.20:8096"]', server.url);
   await app.run(typeInto, 'input[placeholder="Enter your Jellyfin API Key"]', 'user-key');
@@ -81,9 +79,7 @@ test('the Media settings connect to the server across origins, and its person pa
     assert.equal(JSON.parse(readFileSync(config, 'utf8')).serverUrl, server.url);
     for (const file of [config, secrets]) assert.ok(!readFileSync(file, 'utf8').includes('user-key'), `${path.basename(file)} holds no clear token`);
 
-    await app.run(() => {
-      location.href = 'app://localhost/person/p1';
-    });
+    await app.open('/person/p1');
     const films = await app.waitFor(() => {
       const names = [...document.querySelectorAll('.person-film-name')].map((el) => el.textContent);
       return names.length ? names : null;
@@ -149,9 +145,7 @@ test('a server track plays, the next starts when it ends, and each shows its lyr
       target.click();
       return true;
     };
-    await app.run(() => {
-      location.href = 'app://localhost/jellyfin';
-    });
+    await app.open('/jellyfin');
     await app.waitFor(clickEntry, { what: 'the server library', timeout: 15000 }, 'Fake Music');
     await app.waitFor(clickEntry, { what: 'the first track', timeout: 15000 }, 'First Light');
     await app.waitFor(() => location.pathname === '/media/now-playing', { what: 'Now Playing' });

@@ -2,35 +2,25 @@
 // bytes coming from the host's loopback media server.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, root, startOxle, tempHome } from './harness.mjs';
+import { clickButton, openMediaRow, root, sleep, startOxle, tempHome } from './harness.mjs';
 
 // Runs in the page.
-const openRow = (list, title) => {
-  const button = document.querySelector(`ul[aria-label="${list}"] button.media-row-open[aria-label="${title}"]`);
-  if (!button) return false;
-  button.click();
-  return true;
-};
 const overlayVideo = () => {
   const video = document.querySelector('[role="dialog"][aria-label="Video player"] video');
   return video ? { src: video.currentSrc, time: video.currentTime, error: video.error?.code ?? null } : null;
 };
 
 test('a short local video plays in the overlay', async () => {
-  const home = tempHome();
-  const videos = path.join(home.home, 'Videos');
-  mkdirSync(videos, { recursive: true });
+  const home = tempHome({ userDirs: { VIDEOS: 'Videos' } });
   // Six seconds of VP8 in WebM, 96 x 64, made once with GStreamer's videotestsrc.
-  copyFileSync(path.join(root, 'tests/fixtures/media/clip.webm'), path.join(videos, 'clip.webm'));
-  mkdirSync(path.join(home.home, '.config'), { recursive: true });
-  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_VIDEOS_DIR="$HOME/Videos"\n');
+  copyFileSync(path.join(root, 'tests/fixtures/media/clip.webm'), path.join(home.home, 'Videos', 'clip.webm'));
   const app = await startOxle({ home });
   try {
     await app.waitFor(clickButton, { what: 'the module button', timeout: 15000 }, 'Tools. Switch to Media');
-    await app.waitFor(openRow, { what: 'Videos in Libraries' }, 'Libraries', 'Videos');
-    await app.waitFor(openRow, { what: 'the clip in Videos' }, 'Videos', 'clip.webm');
+    await app.waitFor(openMediaRow, { what: 'Videos in Libraries' }, 'Libraries', 'Videos');
+    await app.waitFor(openMediaRow, { what: 'the clip in Videos' }, 'Videos', 'clip.webm');
     const started = await app.waitFor(
       () => {
         const v = document.querySelector('[role="dialog"][aria-label="Video player"] video');
@@ -38,7 +28,7 @@ test('a short local video plays in the overlay', async () => {
       },
       { what: 'the video to play', timeout: 20000 },
     );
-    await new Promise((r) => setTimeout(r, 1500));
+    await sleep(1500);
     await app.screenshot('media-video.png');
     const shown = await app.run(overlayVideo);
     assert.match(shown.src, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]+\/.*\/Videos\/clip\.webm$/);

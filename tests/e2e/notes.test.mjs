@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, startOxle, typeInto } from './harness.mjs';
+import { clickButton, eventually, sleep, startOxle, typeInto } from './harness.mjs';
 
 const PREVIEW = [
   '# Release plan',
@@ -26,9 +26,7 @@ test('create a note, meet a conflict and keep the draft as a copy', async () => 
   const app = await startOxle();
   try {
     const notesDir = path.join(app.home.configDir, 'data', 'notes');
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/notes';
-    });
+    await app.open('/worktools/notes');
     await app.waitFor(() => (document.querySelector('[aria-label="Use Notes root for new notes"]')?.title ?? '').endsWith('notes'), {
       what: 'the notes folder',
       timeout: 15000,
@@ -70,11 +68,11 @@ test('create a note, meet a conflict and keep the draft as a copy', async () => 
     await app.waitFor(() => document.querySelector('.markdown-preview h1')?.textContent === 'Release plan', { what: 'the preview' });
     // A link in the preview does not navigate the window.
     await app.run(() => document.querySelector('.markdown-preview a[href="details.md"]').click());
-    await new Promise((r) => setTimeout(r, 300));
+    await sleep(300);
     assert.equal(await app.run(() => location.pathname), '/worktools/notes');
     // The driver's screenshot shows the last painted frame; let the page paint first.
     await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    await new Promise((r) => setTimeout(r, 1000));
+    await sleep(1000);
     await app.screenshot('notes.png');
   } finally {
     await app.stop();

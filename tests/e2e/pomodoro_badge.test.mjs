@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { clickButton, eventually, startOxle, tempHome } from './harness.mjs';
+import { clickButton, eventually, findWindow, sleep, startOxle, tempHome } from './harness.mjs';
 
 // The icons of a window as { size: Uint32Array of ARGB pixels, top row first }.
 function windowIcons(id) {
@@ -93,19 +93,10 @@ test('a running focus phase puts its badge on the window icon and tells docks it
   const home = tempHome();
   home.env.DBUS_SESSION_BUS_ADDRESS = address;
   // Let the monitor subscribe before the program sends anything.
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   const app = await startOxle({ home });
   try {
-    const id = await eventually(
-      () => {
-        try {
-          return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Oxle$'], { encoding: 'utf8' }).trim().split('\n')[0];
-        } catch {
-          return null;
-        }
-      },
-      { what: 'the window' },
-    );
+    const id = await findWindow('^Oxle$');
     const plain = windowIcons(id);
     assert.deepEqual(Object.keys(plain).map(Number), [16, 24, 32, 48, 64, 96, 128]);
 

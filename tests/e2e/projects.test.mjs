@@ -4,26 +4,13 @@
 // colour in the settings opens the host's colour chooser, which keeps the window up while open.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, geometry, startOxle, tempHome, typeInto, xprop } from './harness.mjs';
+import { clickButton, eventually, findWindow, geometry, iconic, otherWindow, readJson, sleep, startOxle, tempHome, typeInto, xdotool } from './harness.mjs';
 import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
 
 const ISSUE = 'https://acme.atlassian.net/browse/WEB-12';
 const BRIEF = 'https://example.com/docs/brief.pdf';
-const readJson = (file) => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
-const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-const findWindow = (name) =>
-  eventually(() => {
-    try {
-      return xdotool('search', '--onlyvisible', '--name', name).split('\n')[0];
-    } catch {
-      return '';
-    }
-  }, { what: `the window ${name}` });
-const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Page helpers (run inside the page).
 const clickIn = (selector) => {
@@ -57,9 +44,7 @@ test('fill a project: statuses, progress, a task, a member, notes, dropped links
       const content = await window.__OXLE__.invoke('protect_data', { data: JSON.stringify({ jiraEmail: 'me@acme.com', jiraToken: 'tok' }) });
       await window.__OXLE__.invoke('save_app_config', { key: 'worktools_secrets.json', content });
     });
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/projects';
-    });
+    await app.open('/worktools/projects');
     await app.waitFor(typeInto, { what: 'the project field', timeout: 15000 }, 'input[aria-label="Project name"]', '  Website relaunch ');
     await app.waitFor(clickButton, { what: 'New project' }, 'New project');
     const projectsFile = path.join(data, 'projects', 'projects.json');
@@ -156,14 +141,12 @@ test('fill a project: statuses, progress, a task, a member, notes, dropped links
 
 test("a status's colour input opens a colour chooser that keeps the window up until it closes", async () => {
   const app = await startOxle();
-  const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], { stdio: 'ignore' });
+  const other = otherWindow();
   try {
     const id = await findWindow('^Oxle$');
-    const otherId = await findWindow('^oxle-e2e-other$');
+    const otherId = await other.id();
     xdotool('windowactivate', '--sync', id);
-    await app.run(() => {
-      location.href = 'app://localhost/settings';
-    });
+    await app.open('/settings');
     await app.waitFor(() => {
       // The roster's entry: the General section also has a drop-down showing "Tools".
       const tools = [...document.querySelectorAll('button.roster-item')].find((b) => b.textContent.trim() === 'Tools');

@@ -21,12 +21,10 @@ const openResult = (group, title) => {
 };
 
 function searchHome() {
-  const home = tempHome();
+  const home = tempHome({ userDirs: { MUSIC: 'Music' } });
   const live = path.join(home.home, 'Music', 'Rock', 'Live');
   mkdirSync(live, { recursive: true });
   copyFileSync(path.join(root, 'ui/public/logo.png'), path.join(live, 'stage photo.png'));
-  mkdirSync(path.join(home.home, '.config'), { recursive: true });
-  writeFileSync(path.join(home.home, '.config', 'user-dirs.dirs'), 'XDG_MUSIC_DIR="$HOME/Music"\n');
   const plans = path.join(home.configDir, 'data', 'notes', 'Plans');
   mkdirSync(plans, { recursive: true });
   writeFileSync(path.join(plans, 'stage plan.md'), '# Stage plan\n\nRehearse on Friday.\n');

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { clickButton, eventually, root, startOxle, tempHome } from './harness.mjs';
+import { clickButton, eventually, root, sleep, startOxle, tempHome } from './harness.mjs';
 
 /** The text of the checked state of the check box labelled `label`, or null when absent. */
 const checkbox = (label) => {
@@ -76,7 +76,7 @@ test('the Settings page writes a general setting, shows the update row of a per-
       what: 'the welcome page',
       timeout: 15000,
     });
-    await new Promise((r) => setTimeout(r, 500));
+    await sleep(500);
     assert.equal(existsSync(file), false, 'settings.json stays deleted');
   } finally {
     await app?.stop();

@@ -72,9 +72,7 @@ test('the installed games of the Steam folder are listed and one starts through 
 
   const app = await startOxle({ home });
   try {
-    await app.run(() => {
-      location.href = 'app://localhost/media/games';
-    });
+    await app.open('/media/games');
     const titles = await app.waitFor(
       () => {
         const found = [...document.querySelectorAll('.steam-game-title')].map((t) => t.textContent);

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, startOxle, tempHome, typeInto } from './harness.mjs';
+import { clickButton, eventually, readJson, startOxle, tempHome, typeInto } from './harness.mjs';
 import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
 
 const KEY = 'e2e-bamboo-key';
@@ -16,8 +16,6 @@ const API = '/api/gateway.php/acme/v1';
 const PHOTO = 'https://images.bamboohr.com/photos/7.png';
 const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360a8b8f21f000414024c511b5f5d0000000049454e44ae426082', 'hex');
 const HOUR = 60 * 60 * 1000;
-
-const readJson = (file) => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
 
 /** A local date as BambooHR writes it. */
 function bambooDate(offset) {
@@ -78,9 +76,7 @@ test('a member filled from the BambooHR directory, with the key moved out of tea
     assert.ok(!readFileSync(secrets, 'utf8').includes(KEY), 'the protected store holds no clear key');
     assert.deepEqual(readJson(teamsFile).config, { teamName: 'My Team', bambooDomain: 'acme' });
 
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/teams';
-    });
+    await app.open('/worktools/teams');
     // The stale cache is asked for afresh, with the moved key.
     await app.waitFor(() => document.querySelector('.teams-status')?.textContent === '1 time-off records', { what: 'the time-off records', timeout: 15000 });
     const cache = readJson(path.join(teamsDir, 'bamboo_timeoff_cache.json'));

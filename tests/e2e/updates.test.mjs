@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { clickButton, eventually, root, startOxle, tempHome } from './harness.mjs';
+import { alive, clickButton, eventually, findWindow, root, startOxle, tempHome } from './harness.mjs';
 import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
 
 const build = path.join(root, 'build/e2e');
@@ -48,15 +48,6 @@ function processesOf(exe) {
     } catch {}
   }
   return found;
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 test('the per-user install updates itself from the signed feed and restarts into the new version', async () => {
@@ -134,14 +125,7 @@ test('the per-user install updates itself from the signed feed and restarts into
     assert.equal(oldFolderAtStart, true, 'the old folder is kept until the new version has started');
     assert.equal(readlinkSync(path.join(installRoot, 'current')), '0.6.0');
     await eventually(() => !alive(oldPid), { what: 'the old version to end' });
-    await eventually(() => {
-      try {
-        return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(restarted), '--name', '^Oxle$'],
-          { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-      } catch {
-        return '';
-      }
-    }, { what: 'the new version\'s window', timeout: 30000 });
+    await findWindow('^Oxle$', { pid: restarted, timeout: 30000, what: 'the new version\'s window' });
     await eventually(() => !existsSync(path.join(installRoot, '0.5.0')), { what: 'the old folder to go' });
     assert.deepEqual(readdirSync(installRoot).sort(), ['0.6.0', 'current']);
   } finally {

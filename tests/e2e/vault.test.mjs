@@ -5,24 +5,12 @@
 // a copied secret from the clipboard, and no secret is left in clear anywhere under the home.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import path from 'node:path';
-import { clickButton, eventually, root, startOxle, tempHome, typeInto, xprop } from './harness.mjs';
+import { clickButton, eventually, findWindow, iconic, otherWindow, root, sleep, startOxle, tempHome, typeInto, xdotool, xprop } from './harness.mjs';
 
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-const findWindow = (name) =>
-  eventually(() => {
-    try {
-      return xdotool('search', '--onlyvisible', '--name', name).split('\n')[0];
-    } catch {
-      return '';
-    }
-  }, { what: `the window ${name}` });
 const above = (id) => xprop(id, '_NET_WM_STATE').includes('_NET_WM_STATE_ABOVE');
-const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
 const active = () => {
   try {
     return xdotool('getactivewindow');
@@ -64,16 +52,14 @@ test('unlock through the verifier, add an item, lock on focus loss, leave no sec
   home.env.OXLE_TEST_USER_VERIFIER_HOLD = release;
   const secret = `e2e-${randomBytes(8).toString('hex')}`;
   const app = await startOxle({ home });
-  const other = spawn('xmessage', ['-title', 'oxle-e2e-prompt', '-geometry', '+0+0', 'a prompt'], { stdio: 'ignore' });
+  const other = otherWindow('oxle-e2e-prompt', 'a prompt');
   try {
     const id = await findWindow('^Oxle$');
     // The other window took the focus when it appeared; the test starts from Oxle in front.
-    const promptId = await findWindow('^oxle-e2e-prompt$');
+    const promptId = await other.id();
     xdotool('windowactivate', '--sync', id);
     await eventually(() => !iconic(id) && active() === id, { what: 'Oxle in front' });
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/vault';
-    });
+    await app.open('/worktools/vault');
     await app.waitFor(() => document.body.textContent.includes('Vault is locked'), { what: 'the locked card', timeout: 15000 });
     await eventually(() => above(id), { what: 'always on top' });
     await app.waitFor(clickButton, { what: 'Unlock Vault' }, 'Unlock Vault');
@@ -82,7 +68,7 @@ test('unlock through the verifier, add an item, lock on focus loss, leave no sec
     // neither minimises it nor locks anything.
     await eventually(() => !above(id), { what: 'stay-on-top dropped' });
     xdotool('windowactivate', '--sync', promptId);
-    await new Promise((r) => setTimeout(r, 600));
+    await sleep(600);
     assert.equal(iconic(id), false);
     writeFileSync(release, '');
 

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { eventually, geometry, screenshotScreen, startProgram, xprop } from './harness.mjs';
+import { eventually, geometry, screenshotScreen, sleep, startProgram, xprop } from './harness.mjs';
 
 test('the main window is 640 x 720, undecorated, above others, and its page talks to the back end', async () => {
   const app = await startProgram();
@@ -18,7 +18,7 @@ test('the main window is 640 x 720, undecorated, above others, and its page talk
     // The page loaded from the app protocol and answered: its start-up loads the settings
     // through a command, which creates the configuration folder.
     if (process.env.OXLE_SKIP_CONFIG_CHECK) {} else await eventually(() => existsSync(app.home.configDir), { timeout: 15000, what: 'the configuration folder' });
-    await new Promise((r) => setTimeout(r, 500));
+    await sleep(500);
     screenshotScreen('window.png');
   } finally {
     await app.stop();

@@ -4,10 +4,8 @@
 // focus moves to another window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { eventually, geometry, startOxle, startProgram, tempHome, xprop } from './harness.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { execFileSync } from 'node:child_process';
+import { eventually, findWindow, geometry, iconic, otherWindow, sleep, startOxle, startProgram, tempHome, xdotool } from './harness.mjs';
 
 function screenSize() {
   const text = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
@@ -28,10 +26,6 @@ const samePlace = (id, want) => {
   const { x, y } = position(id);
   return x === want.x && y === want.y;
 };
-// Searching races with windows coming and going; its X errors are noise.
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-const iconic = (id) => /window state: Iconic/.test(xprop(id, 'WM_STATE'));
 
 function hasXrandr() {
   try {
@@ -76,9 +70,7 @@ test('at a scale factor of 2 the arithmetic runs in physical pixels', async () =
 
 test('focus elsewhere minimises the window; focus back places it again', async () => {
   const app = await startProgram();
-  const other = spawn('xmessage', ['-title', 'oxle-e2e-other', '-geometry', '+0+0', 'another window'], {
-    stdio: 'ignore',
-  });
+  const other = otherWindow();
   try {
     const id = await app.window();
     const want = expectedPlace(screenSize());
@@ -87,13 +79,7 @@ test('focus elsewhere minimises the window; focus back places it again', async (
     xdotool('windowmove', '--sync', id, '100', '100');
     assert.deepEqual(position(id), { x: 100, y: 100 });
 
-    const otherId = await eventually(() => {
-      try {
-        return xdotool('search', '--onlyvisible', '--name', '^oxle-e2e-other$').split('\n')[0];
-      } catch {
-        return '';
-      }
-    }, { what: 'the other window' });
+    const otherId = await other.id();
     const lostFocus = Date.now();
     xdotool('windowactivate', '--sync', otherId);
     await eventually(() => iconic(id), { timeout: 3000, what: 'the window to minimise' });
@@ -150,13 +136,7 @@ test('a new screen layout places the window again within about 750 ms', { skip: 
 test('a window drag started with the primary button down moves the window with the pointer', async () => {
   const app = await startOxle();
   try {
-    const id = await eventually(() => {
-      try {
-        return xdotool('search', '--onlyvisible', '--name', '^Oxle$').split('\n')[0];
-      } catch {
-        return '';
-      }
-    }, { what: 'the window' });
+    const id = await findWindow('^Oxle$');
     const start = position(id);
     const grip = { x: start.x + 320, y: start.y + 700 };
     xdotool('mousemove', String(grip.x), String(grip.y));

@@ -3,10 +3,10 @@
 // and the shared table of issue addresses gets the same answers from the web view's URL parser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { checkJiraIssueAddress } from '../fixtures/jira/addressChecks.mjs';
-import { clickButton, eventually, root, startOxle, tempHome, typeInto } from './harness.mjs';
+import { clickButton, eventually, readJson, root, sleep, startOxle, tempHome, typeInto } from './harness.mjs';
 import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
 
 const table = JSON.parse(readFileSync(path.join(root, 'tests/fixtures/jira/addresses.json'), 'utf8'));
@@ -25,8 +25,6 @@ const ISSUE_JSON = {
     assignee: { displayName: 'Kim Lee', avatarUrls: { '24x24': 'https://acme.atlassian.net/kim.png' } },
   },
 };
-
-const readJson = (file) => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
 
 test('the web view parses the shared issue addresses as the back end does', async () => {
   const app = await startOxle();
@@ -62,9 +60,7 @@ test('add a to-do, then a Jira link whose details come from the local Jira serve
       await window.__OXLE__.invoke('save_app_config', { key: 'worktools_secrets.json', content });
     }, EMAIL, TOKEN);
 
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/todo';
-    });
+    await app.open('/worktools/todo');
     await app.waitFor(typeInto, { what: 'the task field', timeout: 15000 }, 'input[aria-label="New task"]', '  Write the release notes ');
     await app.waitFor(clickButton, { what: 'Add task' }, 'Add task');
     const todos = await eventually(() => readJson(path.join(data, 'todos', 'todos.json')), { what: 'todos.json' });
@@ -73,9 +69,7 @@ test('add a to-do, then a Jira link whose details come from the local Jira serve
     assert.equal(todos[0].category, 'Personal');
     assert.equal(todos[0].completed, false);
 
-    await app.run(() => {
-      location.href = 'app://localhost/worktools/links';
-    });
+    await app.open('/worktools/links');
     await app.waitFor(typeInto, { what: 'the link field', timeout: 15000 }, 'input[aria-label="Link URL"]', ISSUE);
     await app.waitFor(clickButton, { what: 'Add URL' }, 'Add URL');
     await app.waitFor(clickButton, { what: 'Fetch Jira details' }, 'Fetch Jira details');
@@ -118,7 +112,7 @@ test('add a to-do, then a Jira link whose details come from the local Jira serve
     assert.match(info, /Synced: /);
     assert.equal(jira.requests.length, 1);
     await app.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    await new Promise((r) => setTimeout(r, 500));
+    await sleep(500);
     await app.screenshot('links-jira.png');
   } finally {
     await app.stop();
