@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, findWindow, geometry, iconic, otherWindow, readJson, sleep, startOxle, tempHome, typeInto, xdotool } from './harness.mjs';
-import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
+import { clickButton, eventually, findWindow, geometry, iconic, otherWindow, readJson, sleep, startOxle, typeInto, xdotool } from './harness.mjs';
+import { serveHosts } from './tls.mjs';
 
 const ISSUE = 'https://acme.atlassian.net/browse/WEB-12';
 const BRIEF = 'https://example.com/docs/brief.pdf';
@@ -30,13 +30,10 @@ const dropText = (selector, text) => {
 };
 
 test('fill a project: statuses, progress, a task, a member, notes, dropped links and its note', async () => {
-  const certs = makeTestCa(['acme.atlassian.net']);
-  const jira = await startHttpsServer(certs, (req, res) => {
+  const { server: jira, home, close } = await serveHosts(['acme.atlassian.net'], (req, res) => {
     res.writeHead(200, { 'content-type': 'application/json' });
     res.end(JSON.stringify({ key: 'WEB-12', fields: { summary: 'Hero banner', status: { name: 'In Review' } } }));
   });
-  const home = tempHome();
-  routeTo(home.env, certs, [jira.route('acme.atlassian.net')]);
   const app = await startOxle({ home });
   try {
     const data = path.join(app.home.configDir, 'data');
@@ -134,8 +131,7 @@ test('fill a project: statuses, progress, a task, a member, notes, dropped links
     assert.ok(activity.some((e) => e.kind === 'project' && e.id === id && e.title === 'Website relaunch'));
   } finally {
     await app.stop();
-    await jira.close();
-    certs.remove();
+    await close();
   }
 });
 

@@ -7,8 +7,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, eventually, readJson, startOxle, tempHome, typeInto } from './harness.mjs';
-import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
+import { clickButton, eventually, readJson, startOxle, typeInto } from './harness.mjs';
+import { serveHosts } from './tls.mjs';
 
 const KEY = 'e2e-bamboo-key';
 const AUTH = 'Basic ' + Buffer.from(`${KEY}:x`).toString('base64');
@@ -25,9 +25,8 @@ function bambooDate(offset) {
 }
 
 test('a member filled from the BambooHR directory, with the key moved out of teams.json', async () => {
-  const certs = makeTestCa(['acme.bamboohr.com', 'images.bamboohr.com']);
   let directoryStatus = 401;
-  const server = await startHttpsServer(certs, (req, res) => {
+  const { server, home, close } = await serveHosts(['acme.bamboohr.com', 'images.bamboohr.com'], (req, res) => {
     const authorized = req.headers.authorization === AUTH;
     const send = (status, type, body) => {
       res.writeHead(status, { 'content-type': type });
@@ -50,8 +49,6 @@ test('a member filled from the BambooHR directory, with the key moved out of tea
     return send(404, 'application/json', '{}');
   });
 
-  const home = tempHome();
-  routeTo(home.env, certs, [server.route('acme.bamboohr.com'), server.route('images.bamboohr.com')]);
   const teamsDir = path.join(home.configDir, 'data', 'teams');
   mkdirSync(teamsDir, { recursive: true });
   // An earlier version kept the key in the clear; the time-off cache is two hours old.
@@ -141,7 +138,6 @@ test('a member filled from the BambooHR directory, with the key moved out of tea
     await app.screenshot('teams-roster.png');
   } finally {
     await app.stop();
-    await server.close();
-    certs.remove();
+    await close();
   }
 });

@@ -6,12 +6,16 @@
 //   const certs = makeTestCa(['acme.atlassian.net']);
 //   const server = await startHttpsServer(certs, (req, res) => res.end('{}'));
 //   routeTo(home.env, certs, [server.route('acme.atlassian.net')]);
+//
+// or, for one server behind every host of a fresh home, all three at once:
+//
+//   const { server, home, close } = await serveHosts(['acme.atlassian.net'], (req, res) => res.end('{}'));
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { root } from './harness.mjs';
+import { root, tempHome } from './harness.mjs';
 
 export function makeTestCa(hosts) {
   const dir = mkdtempSync(path.join(tmpdir(), 'oxle-tls-'));
@@ -52,4 +56,23 @@ export async function startHttpsServer(certs, handler) {
 export function routeTo(env, certs, routes) {
   env.OXLE_TEST_CA_FILE = certs.ca;
   env.OXLE_TEST_CONNECT_TO = routes.join(',');
+}
+
+/**
+ * One HTTPS server answering for every host of `hosts` through `handler`, and `home` (a fresh
+ * one unless given) whose program connects those hosts to it; `close()` ends the server and
+ * removes the authority.
+ */
+export async function serveHosts(hosts, handler, home = tempHome()) {
+  const certs = makeTestCa(hosts);
+  const server = await startHttpsServer(certs, handler);
+  routeTo(home.env, certs, hosts.map((host) => server.route(host)));
+  return {
+    server,
+    home,
+    close: async () => {
+      await server.close();
+      certs.remove();
+    },
+  };
 }

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { checkJiraIssueAddress } from '../fixtures/jira/addressChecks.mjs';
-import { clickButton, eventually, readJson, root, sleep, startOxle, tempHome, typeInto } from './harness.mjs';
-import { makeTestCa, routeTo, startHttpsServer } from './tls.mjs';
+import { clickButton, eventually, readJson, root, sleep, startOxle, typeInto } from './harness.mjs';
+import { serveHosts } from './tls.mjs';
 
 const table = JSON.parse(readFileSync(path.join(root, 'tests/fixtures/jira/addresses.json'), 'utf8'));
 const ISSUE = 'https://acme.atlassian.net/browse/ABC-7';
@@ -42,15 +42,12 @@ test('the web view parses the shared issue addresses as the back end does', asyn
 });
 
 test('add a to-do, then a Jira link whose details come from the local Jira server', async () => {
-  const certs = makeTestCa(['acme.atlassian.net']);
   const expectedAuth = 'Basic ' + Buffer.from(`${EMAIL}:${TOKEN}`).toString('base64');
-  const jira = await startHttpsServer(certs, (req, res) => {
+  const { server: jira, home, close } = await serveHosts(['acme.atlassian.net'], (req, res) => {
     const ok = req.url.startsWith('/rest/api/3/issue/ABC-7?') && req.headers.authorization === expectedAuth;
     res.writeHead(ok ? 200 : 401, { 'content-type': 'application/json' });
     res.end(JSON.stringify(ok ? ISSUE_JSON : { errorMessages: ['Unauthorized'] }));
   });
-  const home = tempHome();
-  routeTo(home.env, certs, [jira.route('acme.atlassian.net')]);
   const app = await startOxle({ home });
   try {
     const data = path.join(app.home.configDir, 'data');
@@ -116,7 +113,6 @@ test('add a to-do, then a Jira link whose details come from the local Jira serve
     await app.screenshot('links-jira.png');
   } finally {
     await app.stop();
-    await jira.close();
-    certs.remove();
+    await close();
   }
 });
