@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "media/text.h"
 #include "platform/nofollow.h"
 #include "storage/text.h"
 
@@ -94,14 +93,14 @@ std::vector<std::string> query_terms(std::string_view query) {
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
     if (c >= 0 && u_isUWhiteSpace(c)) {
-      if (!current.empty()) terms.push_back(media::unicode_lower(current));
+      if (!current.empty()) terms.push_back(storage::unicode_lower(current));
       current.clear();
     } else {
       current.append(
           query.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
-  if (!current.empty()) terms.push_back(media::unicode_lower(current));
+  if (!current.empty()) terms.push_back(storage::unicode_lower(current));
   return terms;
 }
 
@@ -187,7 +186,7 @@ SearchResult search_files(const std::vector<SearchRoot>& roots, std::string_view
         backslash = backslash || c == '\\';
         name_lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
       }
-      if (!ascii) name_lower = media::unicode_lower(name);
+      if (!ascii) name_lower = storage::unicode_lower(name);
       // On Linux a backslash belongs to the name; a path holding one, or bytes that are not
       // UTF-8, would name something else when given back.
       const bool nameable =

@@ -20,6 +20,7 @@
 
 #include "host/mime_types.h"
 #include "platform/system_error.h"
+#include "storage/text.h"
 
 namespace oxle::host {
 namespace {
@@ -39,13 +40,6 @@ bool is_token(std::string_view s) {
   for (char c : s)
     if (!is_token_char(c)) return false;
   return true;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string_view trim_ows(std::string_view s) {
@@ -165,7 +159,7 @@ std::optional<MediaRequest> parse_media_request(std::string_view head) {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) return std::nullopt;
-    const std::string name = lower(line.substr(0, colon));
+    const std::string name = storage::ascii_lower(line.substr(0, colon));
     const std::string_view value = trim_ows(line.substr(colon + 1));
     for (char c : value)
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) return std::nullopt;

@@ -14,8 +14,8 @@
 #include "commands/asset_approval.h"
 #include "media/library.h"
 #include "media/names.h"
-#include "media/text.h"
 #include "platform/nofollow.h"
+#include "storage/text.h"
 
 namespace oxle::media {
 namespace {
@@ -61,13 +61,14 @@ std::optional<std::string> folder_artwork_at(int dir_fd, const std::string& cano
     ++seen;
     const auto ext = extension_of(name);
     if (!ext) continue;
-    const std::string lower_ext = ascii_lower(*ext);
+    const std::string lower_ext = storage::ascii_lower(*ext);
     const auto found = std::find(kImageExtensions.begin(), kImageExtensions.end(), lower_ext);
     if (found == kImageExtensions.end()) continue;
-    const int stem = stem_rank(ascii_lower(stem_of(name)));
+    const int stem = stem_rank(storage::ascii_lower(stem_of(name)));
     // Images without a preferred stem are ordered by name alone.
     const int extension = stem == 3 ? 0 : static_cast<int>(found - kImageExtensions.begin());
-    candidates.push_back({stem, extension, unicode_lower(lossy_text(name)), std::string(name)});
+    candidates.push_back(
+        {stem, extension, storage::unicode_lower(storage::lossy_utf8(name)), std::string(name)});
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     return std::tie(a.stem_rank, a.extension_rank, a.lower_name, a.name) <
@@ -102,7 +103,7 @@ std::optional<std::string> allow_image(AssetApprover* assets,
   auto allowed = assets->allow_file(canonical_path);
   // The scope canonicalises again; a different answer means a link was swapped in meanwhile.
   if (!allowed || *allowed != canonical_path) return std::nullopt;
-  return lossy_text(*allowed);
+  return storage::lossy_utf8(*allowed);
 }
 
 }  // namespace oxle::media

@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "media/names.h"
-#include "media/text.h"
 #include "platform/system_error.h"
+#include "storage/text.h"
 
 namespace oxle::media {
 namespace {
@@ -98,7 +98,7 @@ std::expected<MediaPage, std::string> browse_folder(AssetApprover* assets,
     return std::unexpected(platform::system_error_text(error));
   }
   const int dir_fd = ::dirfd(dir.get());
-  const std::string query = unicode_lower(request.query);
+  const std::string query = storage::unicode_lower(request.query);
 
   std::vector<Listed> kept;
   std::size_t count = 0;
@@ -116,8 +116,8 @@ std::expected<MediaPage, std::string> browse_folder(AssetApprover* assets,
     const auto kind = listed_kind(dir_fd, *entry, failed);
     if (failed) return std::unexpected(platform::last_system_error_text());
     if (!kind) continue;
-    std::string title = lossy_text(name);
-    std::string lower = unicode_lower(title);
+    std::string title = storage::lossy_utf8(name);
+    std::string lower = storage::unicode_lower(title);
     if (!query.empty() && lower.find(query) == std::string::npos) continue;
     kept.push_back({std::string(name), std::move(title), std::move(lower), *kind});
   }

@@ -4,7 +4,6 @@
 
 #include "media/library.h"
 #include "media/names.h"
-#include "media/text.h"
 
 namespace oxle::media {
 

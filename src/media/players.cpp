@@ -12,7 +12,6 @@
 #include "media/library.h"
 #include "media/roots.h"
 #include "media/stream_url.h"
-#include "media/text.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/nofollow.h"
@@ -20,6 +19,7 @@
 #include "storage/atomic_save.h"
 #include "storage/config_dir.h"
 #include "storage/stores.h"
+#include "storage/text.h"
 #include "window/auto_dismiss.h"
 
 namespace oxle::media {
@@ -100,7 +100,7 @@ std::expected<std::string, std::string> media_resolve(AssetApprover* assets,
   if (!assets) return std::unexpected(std::string(kNoScope));
   auto allowed = assets->allow_file(file->path);
   if (!allowed) return std::unexpected(allowed.error());
-  return lossy_text(*allowed);
+  return storage::lossy_utf8(*allowed);
 }
 
 std::expected<std::string, std::string> check_player_executable(const std::string& candidate) {
@@ -128,7 +128,7 @@ std::expected<std::optional<std::string>, std::string> choose_external_player(Se
 
   auto canonical = check_player_executable(*chosen);
   if (!canonical) return std::unexpected(canonical.error());
-  const std::string text = lossy_text(*canonical);
+  const std::string text = storage::lossy_utf8(*canonical);
   auto dir = storage::resolve_config_dir();
   if (!dir) return std::unexpected(dir.error());
   if (auto saved = storage::save_json_atomic(*dir / approval_file(video), Json(text).dump(), true);

@@ -9,7 +9,6 @@
 #include "commands/command_args.h"
 #include "commands/services.h"
 #include "media/names.h"
-#include "media/text.h"
 #include "media/user_dirs.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -17,6 +16,7 @@
 #include "platform/nofollow.h"
 #include "storage/atomic_save.h"
 #include "storage/config_dir.h"
+#include "storage/text.h"
 #include "window/auto_dismiss.h"
 
 namespace oxle::media {
@@ -49,7 +49,7 @@ std::expected<std::string, std::string> text_field(const Json& object, const cha
 std::optional<MediaRoot> system_root(std::string_view key, const char* id, const char* name) {
   auto path = xdg_user_dir(key);
   // A path that is not valid text cannot be named to the page; the root is left out.
-  if (!path || lossy_text(*path) != *path) return std::nullopt;
+  if (!path || storage::lossy_utf8(*path) != *path) return std::nullopt;
   return MediaRoot{id, name, *path, "system"};
 }
 
@@ -167,14 +167,14 @@ std::expected<std::optional<MediaRoot>, std::string> add_media_folder(Services& 
   auto roots = load_added_roots();
   if (!roots) return std::unexpected(roots.error());
 
-  const std::string path_text = lossy_text(canonical);
+  const std::string path_text = storage::lossy_utf8(canonical);
   for (const MediaRoot& root : *roots)
     if (root.path == path_text) return root;
   if (roots->size() >= kMaxCustomRoots) return std::unexpected(std::string(kTooMany));
 
   auto id = clock_id();
   if (!id) return std::unexpected(id.error());
-  MediaRoot added{*id, lossy_text(file_name_of(canonical)), path_text, "custom"};
+  MediaRoot added{*id, storage::lossy_utf8(file_name_of(canonical)), path_text, "custom"};
   roots->push_back(added);
   if (auto saved = save_added_roots(*roots); !saved) return std::unexpected(saved.error());
   return added;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "media/text.h"
 #include "storage/atomic_save.h"
+#include "storage/text.h"
 
 namespace oxle::media {
 namespace {
@@ -93,7 +93,8 @@ std::expected<std::string, std::string> check_player_stream_url(std::string_view
   if (!base_scheme || !has_network_origin(*base_scheme) || *base_scheme != *scheme) return refuse();
   const auto host = url.part(CURLUPART_HOST);
   const auto base_host = base.part(CURLUPART_HOST);
-  if (!host || !base_host || host->empty() || ascii_lower(*host) != ascii_lower(*base_host))
+  if (!host || !base_host || host->empty() ||
+      storage::ascii_lower(*host) != storage::ascii_lower(*base_host))
     return refuse();
   if (url.part(CURLUPART_PORT, CURLU_DEFAULT_PORT) != base.part(CURLUPART_PORT, CURLU_DEFAULT_PORT))
     return refuse();
@@ -116,7 +117,7 @@ std::expected<std::string, std::string> check_player_stream_url(std::string_view
       std::string_view(path).substr(prefix.size(), path.size() - prefix.size() - file.size());
   if (!is_media_item_id(id)) return refuse();
 
-  if (!url.set_host(ascii_lower(*host))) return refuse();
+  if (!url.set_host(storage::ascii_lower(*host))) return refuse();
   auto normalised = url.part(CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
   if (!normalised) return refuse();
   return *normalised;

@@ -32,7 +32,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media/text.h"
+#include "storage/text.h"
 
 namespace oxle::media {
 namespace {
@@ -49,7 +49,7 @@ void silence_taglib() {
   std::call_once(once, [] { TagLib::setDebugListener(&listener); });
 }
 
-std::string utf8(const TagLib::String& s) { return lossy_text(s.to8Bit(true)); }
+std::string utf8(const TagLib::String& s) { return storage::lossy_utf8(s.to8Bit(true)); }
 
 std::optional<std::string> item_text(const TagLib::String& s) {
   if (s.isEmpty()) return std::nullopt;
@@ -313,7 +313,7 @@ std::expected<AudioFileTags, std::string> read_audio_file(platform::UniqueFd fd,
     return unreadable();
   }
   try {
-    return read_stream(stream, ascii_lower(extension));
+    return read_stream(stream, storage::ascii_lower(extension));
   } catch (const std::exception&) {
     // An allocation that a damaged size field asked for, for one.
     return unreadable();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "steam_formats/text.h"
+#include "storage/text.h"
 
 namespace oxle::steam {
 
@@ -255,7 +256,7 @@ class Reader {
           const void* nul = std::memchr(p_ + at, 0, end - at);
           if (!nul) return "reading null-terminated string";
           const std::size_t stop = static_cast<const unsigned char*>(nul) - p_;
-          value.value = lossy_utf8(bytes(at, stop));
+          value.value = storage::lossy_utf8(bytes(at, stop));
           at = stop + 1;
           break;
         }
@@ -304,7 +305,7 @@ class Reader {
           at += 8;
           break;
       }
-      out->insert(lossy_utf8(v29_ ? table_[key_index] : key_bytes), std::move(value));
+      out->insert(storage::lossy_utf8(v29_ ? table_[key_index] : key_bytes), std::move(value));
     }
     return nullptr;
   }

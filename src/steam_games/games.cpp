@@ -4,11 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -18,9 +13,9 @@
 #include "commands/asset_approval.h"
 #include "platform/nofollow.h"
 #include "steam_formats/appinfo.h"
-#include "steam_formats/text.h"
 #include "steam_locator/files.h"
 #include "steam_locator/locator.h"
+#include "storage/text.h"
 
 namespace oxle::steam {
 namespace {
@@ -40,34 +35,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-// True when the text holds a character that is not Unicode white space.
-bool has_visible_character(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) return true;
-  }
-  return false;
-}
-
-std::string unicode_lower(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
 }
 
 // The catalog's common name of an app that is a game, or nothing.
@@ -123,7 +90,7 @@ std::optional<std::string> counts(const std::string& candidate, const std::strin
   auto canonical = platform::canonical_path(candidate);
   if (!canonical || !is_within(*canonical, cache) || *canonical == cache) return std::nullopt;
   // A path that is not UTF-8 could not be named to the page unchanged.
-  if (!is_utf8(*canonical)) return std::nullopt;
+  if (!storage::is_valid_utf8(*canonical)) return std::nullopt;
   struct stat st {};
   if (::stat(canonical->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uint64_t>(st.st_size) <= kMinArtworkBytes) return std::nullopt;
@@ -166,7 +133,7 @@ std::expected<std::vector<SteamGame>, std::string> steam_games(const std::string
     for (const auto& [id, manifest_name] : *installed) {
       auto catalog_name = catalog_game_name(*apps, id);
       if (!catalog_name) continue;
-      const bool use_manifest = manifest_name && has_visible_character(*manifest_name);
+      const bool use_manifest = manifest_name && !storage::is_blank(*manifest_name);
       games.push_back({id, use_manifest ? *manifest_name : std::move(*catalog_name), std::nullopt});
     }
   }
@@ -177,7 +144,8 @@ std::expected<std::vector<SteamGame>, std::string> steam_games(const std::string
 
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(games.size());
-  for (std::size_t i = 0; i < games.size(); ++i) keys.emplace_back(unicode_lower(games[i].title), i);
+  for (std::size_t i = 0; i < games.size(); ++i)
+    keys.emplace_back(storage::unicode_lower(games[i].title), i);
   std::stable_sort(keys.begin(), keys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<SteamGame> sorted;

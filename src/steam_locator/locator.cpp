@@ -7,10 +7,10 @@
 
 #include "platform/nofollow.h"
 #include "platform/system_paths.h"
-#include "steam_formats/text.h"
 #include "steam_formats/vdf_text.h"
 #include "steam_locator/files.h"
 #include "steam_locator/numbers.h"
+#include "storage/text.h"
 
 namespace oxle::steam {
 namespace {
@@ -23,7 +23,7 @@ std::expected<VdfPair, std::string> read_vdf_file(const std::string& path) {
   auto text = read_regular_file(path, kMaxTextFile + 1);
   if (!text) return std::unexpected(std::string("cannot read ") + path);
   if (text->size() > kMaxTextFile) return std::unexpected(std::string("too large: ") + path);
-  if (!is_utf8(*text)) return std::unexpected(std::string("not UTF-8: ") + path);
+  if (!storage::is_valid_utf8(*text)) return std::unexpected(std::string("not UTF-8: ") + path);
   return parse_vdf_text(*text);
 }
 
@@ -122,7 +122,7 @@ std::expected<SteamLibrary, std::string> library_apps(const std::string& library
       break;
     }
     const std::string_view name = entry->d_name;
-    if (!is_utf8(name) || !name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
+    if (!storage::is_valid_utf8(name) || !name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
         name.size() < kPrefix.size() + kSuffix.size())
       continue;
     const auto id =

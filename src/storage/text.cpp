@@ -1,6 +1,8 @@
 #include "storage/text.h"
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -286,9 +288,7 @@ bool accepts_json(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> utf8_error(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    i = skip_ascii(bytes, i);
-    if (i >= bytes.size()) break;
+  for (std::size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
     const Decoded d = decode(bytes, i);
     if (d.ok) {
       i += d.length;
@@ -300,7 +300,14 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
   return std::nullopt;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return !utf8_error(bytes).has_value(); }
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
+    const Decoded d = decode(bytes, i);
+    if (!d.ok) return false;
+    i += d.length;
+  }
+  return true;
+}
 
 bool is_blank(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -345,6 +352,7 @@ bool is_nonblank_json(std::string_view text) {
 }
 
 std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -355,6 +363,23 @@ std::string lossy_utf8(std::string_view bytes) {
       out.append("\xEF\xBF\xBD");
     i += d.length;
   }
+  return out;
+}
+
+std::string unicode_lower(std::string_view text) {
+  if (skip_ascii(text, 0) == text.size()) return ascii_lower(text);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 

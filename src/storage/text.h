@@ -1,4 +1,5 @@
-// Text checks shared by the stores, the atomic save and the workspace.
+// Text helpers the features share: strict UTF-8 checks and conversion, case folding, and the
+// blank and JSON checks of the stores, the atomic save and the workspace.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 
 namespace oxle::storage {
 
+// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 bool is_blank(std::string_view text);
 
@@ -25,7 +27,14 @@ std::optional<std::string> json_error(std::string_view text);
 // Not blank, and JSON once leading byte-order marks are removed.
 bool is_nonblank_json(std::string_view text);
 
-// Bytes as valid UTF-8, each invalid sequence replaced by U+FFFD; for paths handed to the page.
+// Bytes as valid UTF-8, each maximal invalid subsequence replaced by one U+FFFD (the W3C form);
+// for paths and names handed to the page.
 std::string lossy_utf8(std::string_view bytes);
+
+// The full Unicode lower-case form of valid UTF-8 text (locale-independent).
+std::string unicode_lower(std::string_view text);
+
+// ASCII letters lower-cased, every other byte kept.
+std::string ascii_lower(std::string_view text);
 
 }  // namespace oxle::storage

@@ -27,9 +27,21 @@ TEST(Text, Utf8ErrorsNameTheFirstBadSequence) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(is_valid_utf8("abcdefghij\xE2\x82"));  // cut short after a run of ASCII
   EXPECT_EQ(lossy_utf8("a\xFF"
                        "b"),
             "a\uFFFDb");
+}
+
+TEST(Text, LowerCasingIsFullUnicodeAndInvalidBytesBecomeReplacements) {
+  EXPECT_EQ(unicode_lower("BEAT It"), "beat it");
+  EXPECT_EQ(unicode_lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
+  // U+0130 lower-cases to two code points; capital sharp s to ß.
+  EXPECT_EQ(unicode_lower("\xC4\xB0"), "i\xCC\x87");
+  EXPECT_EQ(unicode_lower("\xE1\xBA\x9E"), "\xC3\x9F");
+  EXPECT_EQ(lossy_utf8("ok\xFFok"), "ok\xEF\xBF\xBDok");
+  EXPECT_EQ(lossy_utf8("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
 }
 
 TEST(Text, JsonChecksIgnoreLeadingByteOrderMarksOnlyWhereAsked) {
