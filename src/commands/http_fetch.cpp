@@ -1,11 +1,12 @@
 #include "commands/http_fetch.h"
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "commands/base64.h"
 
 namespace oxle::framework {
 namespace {
@@ -61,14 +62,6 @@ bool reserved_header(std::string_view name) {
 
 bool is_image(std::string_view content_type) {
   return content_type.size() >= 6 && same_text(content_type.substr(0, 6), "image/");
-}
-
-std::string base64(std::string_view data) {
-  std::string out(sodium_base64_encoded_len(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                    data.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
 }
 
 Json stated_length(const platform::HttpResponse& response) {
@@ -207,7 +200,7 @@ Reply run_fetch(platform::HttpClient& http, const FetchRequest& fetch) {
   out["status"] = answer->status;
   out["contentType"] = answer->content_type.empty() ? Json(nullptr) : Json(answer->content_type);
   out["length"] = stated_length(*answer);
-  out["bodyBase64"] = base64(answer->body);
+  out["bodyBase64"] = encode_base64(answer->body);
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "commands/ipc_router.h"
 
 #include <atomic>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,38 +18,6 @@ Responder once(Responder respond) {
 }
 
 }  // namespace
-
-bool nested_deeper_than(const Json& value, std::size_t limit) {
-  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
-  while (!pending.empty()) {
-    auto [v, depth] = pending.back();
-    pending.pop_back();
-    if (!v->is_structured()) continue;
-    if (depth > limit) return true;
-    for (const auto& child : *v)
-      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
-  }
-  return false;
-}
-
-bool text_nested_deeper_than(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return true;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 
 IpcRouter::IpcRouter(const CommandRegistry& registry, Services& services, Executor& executor,
                      framework::FrameworkHost* framework, std::shared_ptr<ChannelSink> channels,

@@ -16,13 +16,6 @@ namespace oxle {
 // printing such a value recurses once per level and could overflow a thread's stack.
 inline constexpr std::size_t kMaxArgumentDepth = 64;
 
-// Whether `value` holds arrays or objects nested more than `limit` levels (the value itself
-// counting as one level when it is an array or object). Iterative, so any depth is safe.
-bool nested_deeper_than(const Json& value, std::size_t limit);
-
-// The same for JSON text, without parsing it.
-bool text_nested_deeper_than(std::string_view json_text, std::size_t limit);
-
 using Permission = std::function<bool(std::string_view command)>;
 
 class IpcRouter {

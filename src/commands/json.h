@@ -2,6 +2,7 @@
 // from the page or from disk are read into it.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -16,5 +17,12 @@ Json parse_json(std::string_view text, const Json::parser_callback_t& callback =
 
 // The same without exceptions: a discarded value (is_discarded()) when `text` is not JSON.
 Json parse_json_or_discarded(std::string_view text);
+
+// Whether `value` holds arrays or objects nested more than `limit` levels (the value itself
+// counting as one level when it is an array or object). Iterative, so any depth is safe.
+bool nested_deeper_than(const Json& value, std::size_t limit);
+
+// The same for JSON text, without parsing it: a bound to check before a text is read.
+bool text_nested_deeper_than(std::string_view json_text, std::size_t limit);
 
 }  // namespace oxle

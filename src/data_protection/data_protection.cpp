@@ -28,14 +28,6 @@ const unsigned char* bytes(std::string_view s) {
 
 }  // namespace
 
-std::string encode_base64(std::string_view data) {
-  std::string out(sodium_base64_encoded_len(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes(data), data.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
-
 std::optional<std::string> decode_base64(std::string_view text) {
   if (sodium_init() < 0) return std::nullopt;
   if (text.size() % 4 != 0) return std::nullopt;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/base64.h"
+
 namespace oxle::data_protection {
 
 // The start of an encrypted vault payload, which only the vault's own commands may open.
@@ -28,8 +30,8 @@ std::expected<std::string, std::string> dpapi_unprotect(std::string_view protect
 std::expected<std::string, std::string> protect_data(std::string_view data);
 std::expected<std::string, std::string> unprotect_data(std::string_view data);
 
-// Canonical padded standard Base64 only: no white space, no missing padding, unused bits zero.
+// Canonical padded standard Base64 only: no white space, no missing padding, unused bits zero
+// (the encoding is encode_base64, of commands/base64.h).
 std::optional<std::string> decode_base64(std::string_view text);
-std::string encode_base64(std::string_view bytes);
 
 }  // namespace oxle::data_protection

@@ -1,14 +1,12 @@
 #include "jira/issue.h"
 
-#include <sodium.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "commands/base64.h"
+#include "commands/json.h"
 #include "jira/url_parser.h"
+#include "storage/text.h"
 
 namespace oxle::jira {
 namespace {
@@ -16,68 +14,10 @@ namespace {
 using Ordered = nlohmann::ordered_json;
 using nlohmann::json;
 
-std::string base64(std::string_view data) {
-  std::string out(sodium_base64_encoded_len(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                    data.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
-
-// True when the text has a character that is not Unicode white space.
-bool has_content(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) return true;
-  }
-  return false;
-}
-
-bool given(const std::optional<std::string>& value) { return value && has_content(*value); }
-
-// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t units = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &units, bytes.data(), static_cast<int32_t>(bytes.size()), 0xfffd,
-                       nullptr, &status);
-  status = U_ZERO_ERROR;
-  std::u16string wide(static_cast<std::size_t>(units), u'\0');
-  u_strFromUTF8WithSub(wide.data(), units, nullptr, bytes.data(), static_cast<int32_t>(bytes.size()),
-                       0xfffd, nullptr, &status);
-  if (U_FAILURE(status)) return {};
-  int32_t out_length = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8(nullptr, 0, &out_length, wide.data(), units, &status);
-  std::string out(static_cast<std::size_t>(out_length), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out_length, nullptr, wide.data(), units, &status);
-  if (U_FAILURE(status)) return {};
-  return out;
-}
+bool given(const std::optional<std::string>& value) { return value && !storage::is_blank(*value); }
 
 // Issue answers are shallow; a body nested deeper than this is not one (and is not parsed).
-bool shallow(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+constexpr std::size_t kMaxIssueDepth = 256;
 
 const json* member(const json* value, std::string_view key) {
   if (!value || !value->is_object()) return nullptr;
@@ -135,8 +75,9 @@ std::string issue_api_address(const IssueAddress& address) {
 }
 
 std::expected<std::string, std::string> read_issue(std::string_view key, std::string_view body) {
-  const std::string text = lossy_utf8(body);
-  if (!shallow(text, 256)) return std::unexpected(std::string(kInvalidResponse));
+  const std::string text = storage::lossy_utf8(body);
+  if (text_nested_deeper_than(text, kMaxIssueDepth))
+    return std::unexpected(std::string(kInvalidResponse));
   const json answer = json::parse(text, nullptr, false);
   // Only an object with an object of fields is an issue: anything else would blank a saved link.
   if (answer.is_discarded() || !answer.is_object()) return std::unexpected(std::string(kInvalidResponse));
@@ -172,7 +113,7 @@ std::expected<std::string, std::string> fetch_issue(platform::HttpClient* http, 
   platform::HttpRequest request;
   request.url = issue_api_address(*address);
   // Built by hand: an e-mail may hold a colon, which a user-and-password option would split.
-  request.headers = {{"Authorization", "Basic " + base64(*email + ":" + *token)},
+  request.headers = {{"Authorization", "Basic " + encode_base64(*email + ":" + *token)},
                      {"Accept", "application/json"}};
   request.https_only = true;
   request.max_redirects = 0;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "data_protection/data_protection.h"
+#include "commands/base64.h"
 #include "jira/issue.h"
 #include "support/fake_services.h"
 #include "support/tls_server.h"
@@ -69,7 +69,7 @@ TEST_F(JiraFetch, FullIssueIsAskedWithTheUsersCredentialsAndReadInOrder) {
   EXPECT_EQ(r.target, "/rest/api/3/issue/ABC-7?fields=summary,status,issuetype,parent,updated,subtasks,assignee");
   EXPECT_EQ(r.header("Host"), "acme.atlassian.net");
   EXPECT_EQ(r.header("Accept"), "application/json");
-  EXPECT_EQ(r.header("Authorization"), "Basic " + data_protection::encode_base64("a:b@acme.com: tok en "));
+  EXPECT_EQ(r.header("Authorization"), "Basic " + encode_base64("a:b@acme.com: tok en "));
   EXPECT_EQ(r.body, "");
 }
 
@@ -159,6 +159,12 @@ TEST(JiraIssueReader, FieldsOfOtherTypesCountAsAbsent) {
     EXPECT_EQ(*record, c.record);
   }
   EXPECT_EQ(read_issue("K-1", std::string(100000, '[')).error(), kInvalidResponse);
+  // 256 levels in all are read; one more is refused before the body is parsed.
+  auto nested = [](std::size_t levels) {
+    return R"({"fields":{"x":)" + std::string(levels - 2, '[') + std::string(levels - 2, ']') + "}}";
+  };
+  EXPECT_TRUE(read_issue("K-1", nested(256)));
+  EXPECT_EQ(read_issue("K-1", nested(257)).error(), kInvalidResponse);
   EXPECT_EQ(read_issue("K-1", R"({"fields":{}} trailing)").error(), kInvalidResponse);
 }
 
