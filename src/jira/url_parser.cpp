@@ -355,8 +355,35 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
     if (url.scheme == "file" && url.path.size() == 1 && is_drive_letter(url.path[0], true)) return;
     if (!url.path.empty()) url.path.pop_back();
   };
+  // Where an authority, a host or a port ends.
+  auto ends_host = [&](int c) {
+    return c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\');
+  };
+  std::ptrdiff_t p = 0;
+  // Goes on in `next` with the same character.
+  auto reconsume = [&](State next) {
+    state = next;
+    --p;
+  };
+  auto begin_query = [&] {
+    url.query = "";
+    state = State::Query;
+  };
+  auto begin_fragment = [&] {
+    url.fragment = "";
+    state = State::Fragment;
+  };
+  // The buffer as the host, then on to `next`; false when it is no valid host.
+  auto take_host = [&](State next) {
+    auto host = parse_host(buffer, special());
+    if (!host) return false;
+    url.host = std::move(*host);
+    buffer.clear();
+    state = next;
+    return true;
+  };
 
-  for (std::ptrdiff_t p = 0;; ++p) {
+  for (;; ++p) {
     const int c = at(p);
     switch (state) {
       case State::SchemeStart:
@@ -364,8 +391,7 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
           buffer += lower(char(c));
           state = State::Scheme;
         } else {
-          state = State::NoScheme;
-          --p;
+          reconsume(State::NoScheme);
         }
         break;
       case State::Scheme:
@@ -400,18 +426,11 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
         else --p;
         break;
       case State::SpecialAuthorityIgnoreSlashes:
-        if (c != '/' && c != '\\') {
-          state = State::Authority;
-          --p;
-        }
+        if (c != '/' && c != '\\') reconsume(State::Authority);
         break;
       case State::PathOrAuthority:
-        if (c == '/') {
-          state = State::Authority;
-        } else {
-          state = State::Path;
-          --p;
-        }
+        if (c == '/') state = State::Authority;
+        else reconsume(State::Path);
         break;
       case State::Authority:
         if (c == '@') {
@@ -425,7 +444,7 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
             encode_into(password_token_seen ? url.password : url.username, b, EncodeSet::Userinfo);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+        } else if (ends_host(c)) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
@@ -436,20 +455,10 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
         break;
       case State::Host:
         if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return std::nullopt;
-          auto host = parse_host(buffer, special());
-          if (!host) return std::nullopt;
-          url.host = std::move(*host);
-          buffer.clear();
-          state = State::Port;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+          if (buffer.empty() || !take_host(State::Port)) return std::nullopt;
+        } else if (ends_host(c)) {
           --p;
-          if (special() && buffer.empty()) return std::nullopt;
-          auto host = parse_host(buffer, special());
-          if (!host) return std::nullopt;
-          url.host = std::move(*host);
-          buffer.clear();
-          state = State::PathStart;
+          if ((special() && buffer.empty()) || !take_host(State::PathStart)) return std::nullopt;
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
@@ -461,7 +470,7 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
           if (!(buffer.empty() && c == '0')) buffer += char(c);  // leading zeros count for nothing
           if (buffer.size() > 5) return std::nullopt;
           seen_port_digit = true;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+        } else if (ends_host(c)) {
           if (seen_port_digit) {
             unsigned long value = 0;
             for (char d : buffer) value = value * 10 + static_cast<unsigned long>(d - '0');
@@ -470,28 +479,19 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
             else url.port = static_cast<std::uint16_t>(value);
             buffer.clear();
           }
-          state = State::PathStart;
-          --p;
+          reconsume(State::PathStart);
         } else {
           return std::nullopt;
         }
         break;
       case State::File:
         url.host = "";
-        if (c == '/' || c == '\\') {
-          state = State::FileSlash;
-        } else {
-          state = State::Path;
-          --p;
-        }
+        if (c == '/' || c == '\\') state = State::FileSlash;
+        else reconsume(State::Path);
         break;
       case State::FileSlash:
-        if (c == '/' || c == '\\') {
-          state = State::FileHost;
-        } else {
-          state = State::Path;
-          --p;
-        }
+        if (c == '/' || c == '\\') state = State::FileHost;
+        else reconsume(State::Path);
         break;
       case State::FileHost:
         if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
@@ -517,11 +517,9 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
           state = State::Path;
           if (c != '/' && c != '\\') --p;
         } else if (c == '?') {
-          url.query = "";
-          state = State::Query;
+          begin_query();
         } else if (c == '#') {
-          url.fragment = "";
-          state = State::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           state = State::Path;
           if (c != '/') --p;
@@ -541,13 +539,8 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
             url.path.push_back(buffer);
           }
           buffer.clear();
-          if (c == '?') {
-            url.query = "";
-            state = State::Query;
-          } else if (c == '#') {
-            url.fragment = "";
-            state = State::Fragment;
-          }
+          if (c == '?') begin_query();
+          else if (c == '#') begin_fragment();
         } else {
           encode_into(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
         }
@@ -555,19 +548,16 @@ std::optional<ParsedUrl> parse_url(std::string_view raw) {
       }
       case State::OpaquePath:
         if (c == '?') {
-          url.query = "";
-          state = State::Query;
+          begin_query();
         } else if (c == '#') {
-          url.fragment = "";
-          state = State::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           encode_into(url.path[0], static_cast<unsigned char>(c), EncodeSet::C0);
         }
         break;
       case State::Query:
         if (c == '#') {
-          url.fragment = "";
-          state = State::Fragment;
+          begin_fragment();
         } else if (c != kEof) {
           *url.query += char(c);
         }
