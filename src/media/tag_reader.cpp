@@ -129,6 +129,12 @@ std::uint64_t frames_length(std::uint64_t frames, int rate,
   return rounded_length(fallback);
 }
 
+// From the sample frames a format's header states, where its properties hold them.
+template <typename Properties>
+std::uint64_t stated_frames_length(const Properties* p) {
+  return p ? frames_length(p->sampleFrames(), p->sampleRate(), p) : 0;
+}
+
 // TagLib gives Ogg lengths rounded to the millisecond; the granule positions of the first and
 // last page give the samples themselves.
 std::uint64_t ogg_length(TagLib::Ogg::File& file, int rate, std::uint64_t skipped,
@@ -156,6 +162,16 @@ std::uint64_t mpeg_length(TagLib::MPEG::File& file) {
   const std::uint64_t samples = static_cast<std::uint64_t>(xing->totalFrames()) *
                                 static_cast<std::uint64_t>(header.samplesPerFrame());
   return frames_length(samples, header.sampleRate(), properties);
+}
+
+// The text and cover of an Ogg file, all of which its comment block holds.
+AudioFileTags comment_tags(TagLib::Ogg::XiphComment* comment) {
+  AudioFileTags out;
+  take_text(comment, out);
+  CoverChooser chooser;
+  xiph_pictures(comment, chooser);
+  out.cover = chooser.take();
+  return out;
 }
 
 std::expected<AudioFileTags, std::string> unreadable() {
@@ -203,8 +219,7 @@ std::expected<AudioFileTags, std::string> read_flac(TagLib::IOStream& stream) {
   xiph_pictures(comment, chooser);
   id3v2_pictures(id3v2, chooser);
   out.cover = chooser.take();
-  const TagLib::FLAC::Properties* p = file.audioProperties();
-  out.duration_ms = p ? frames_length(p->sampleFrames(), p->sampleRate(), p) : 0;
+  out.duration_ms = stated_frames_length(file.audioProperties());
   return out;
 }
 
@@ -217,8 +232,7 @@ std::expected<AudioFileTags, std::string> read_wav(TagLib::IOStream& stream) {
   CoverChooser chooser;
   id3v2_pictures(id3v2, chooser);
   out.cover = chooser.take();
-  const TagLib::RIFF::WAV::Properties* p = file.audioProperties();
-  out.duration_ms = p ? frames_length(p->sampleFrames(), p->sampleRate(), p) : 0;
+  out.duration_ms = stated_frames_length(file.audioProperties());
   return out;
 }
 
@@ -227,12 +241,7 @@ template <typename File>
 std::expected<AudioFileTags, std::string> read_ogg(TagLib::IOStream& stream) {
   File file(&stream, true);
   if (!file.isValid()) return unreadable();
-  AudioFileTags out;
-  TagLib::Ogg::XiphComment* comment = file.tag();
-  take_text(comment, out);
-  CoverChooser chooser;
-  xiph_pictures(comment, chooser);
-  out.cover = chooser.take();
+  AudioFileTags out = comment_tags(file.tag());
   const auto* p = file.audioProperties();
   out.duration_ms = p ? ogg_length(file, p->sampleRate(), 0, p) : 0;
   return out;
@@ -242,12 +251,7 @@ std::expected<AudioFileTags, std::string> read_ogg(TagLib::IOStream& stream) {
 std::expected<AudioFileTags, std::string> read_opus(TagLib::IOStream& stream) {
   TagLib::Ogg::Opus::File file(&stream, true);
   if (!file.isValid()) return unreadable();
-  AudioFileTags out;
-  TagLib::Ogg::XiphComment* comment = file.tag();
-  take_text(comment, out);
-  CoverChooser chooser;
-  xiph_pictures(comment, chooser);
-  out.cover = chooser.take();
+  AudioFileTags out = comment_tags(file.tag());
   const auto* p = file.audioProperties();
   const TagLib::ByteVector head = file.packet(0);
   if (p && head.size() >= 12 && head.startsWith("OpusHead"))
@@ -260,15 +264,10 @@ std::expected<AudioFileTags, std::string> read_opus(TagLib::IOStream& stream) {
 std::expected<AudioFileTags, std::string> read_ogg_flac(TagLib::IOStream& stream) {
   TagLib::Ogg::FLAC::File file(&stream, true);
   if (!file.isValid()) return unreadable();
-  AudioFileTags out;
-  TagLib::Ogg::XiphComment* comment = file.hasXiphComment() ? file.tag() : nullptr;
-  take_text(comment, out);
-  CoverChooser chooser;
-  xiph_pictures(comment, chooser);
-  out.cover = chooser.take();
+  AudioFileTags out = comment_tags(file.hasXiphComment() ? file.tag() : nullptr);
   const TagLib::FLAC::Properties* p = file.audioProperties();
   if (p && p->sampleFrames() > 0)
-    out.duration_ms = frames_length(p->sampleFrames(), p->sampleRate(), p);
+    out.duration_ms = stated_frames_length(p);
   else
     out.duration_ms = p ? ogg_length(file, p->sampleRate(), 0, p) : 0;
   return out;
