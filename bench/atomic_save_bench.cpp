@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "storage/atomic_save.h"
 #include "storage/text.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using oxle::bench::Clock;
 
 namespace {
 
@@ -64,12 +65,7 @@ double time_us(Save save) {
 
 int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  std::string pattern = (base / "oxle-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path dir = pattern;
+  const fs::path dir = oxle::bench::make_temp_folder("oxle-bench", base);
   // The save's inter-process lock file lives in the configuration folder: keep it here too.
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
 

@@ -2,30 +2,21 @@
 // and stray files) against the floor of a plain breadth-first readdir walk of the same tree.
 // The query matches nothing, so both visit every entry. Goal: within 1.25x of the floor.
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "file_search/commands.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace oxle::bench;
 
 namespace {
-
-void touch(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) ::close(fd);
-}
 
 // 20 artists, each with a cover and 9 albums of 110 files (the last of 109): 20,000 entries
 // below the root.
@@ -67,29 +58,14 @@ std::size_t floor_walk(const fs::path& root) {
   return n;
 }
 
-template <typename F>
-double median_ms(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "oxle-search-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path home = fs::canonical(pattern);
+  const fs::path home = make_temp_folder("oxle-search-bench");
   const fs::path library = home / "library";
   const std::size_t made = make_tree(library);
   // The configuration lives in the temporary home; the one media root is the tree.
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  use_home(home);
   fs::create_directories(home / ".config/app.velmoran.oxle");
   std::ofstream(home / ".config/app.velmoran.oxle/media_roots.json")
       << R"([{"id":"folder-1","name":"library","path":")" << library.string()
@@ -115,9 +91,8 @@ int main() {
   const double search_ms = median_ms(kRuns, search);
   std::printf("tree: %zu entries (%zu walked by the floor); %zu hits, limited %s\n", made, walked,
               hits, limited ? "yes" : "no");
-  std::printf("breadth-first readdir floor: %8.2f ms (median of %d)\n", floor_ms, kRuns);
-  std::printf("media_search:                %8.2f ms (median of %d)\n", search_ms, kRuns);
-  std::printf("ratio: %.2fx (goal: within 1.25x)\n", search_ms / floor_ms);
+  print_against_floor("breadth-first readdir floor", floor_ms, "media_search", search_ms, kRuns,
+                      "within 1.25x");
 
   std::error_code ec;
   fs::remove_all(home, ec);

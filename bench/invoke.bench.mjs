@@ -1,10 +1,14 @@
 // Invoke round trip measured in the page: our invoke (request thread, permission check, routing,
 // answer posted back) against the floor of a bare script-message round trip answered at once.
 // Needs the e2e build and a display:  scripts/with-display.sh node bench/invoke.bench.mjs
-import { startOxle } from '../tests/e2e/harness.mjs';
+import { startOxle, tempHome } from '../tests/e2e/harness.mjs';
 
-import { tempHome } from '../tests/e2e/harness.mjs';
-const home = tempHome(); for (const kv of (process.env.BENCH_ENV ?? '').split(',').filter(Boolean)) { const [k, v] = kv.split('='); home.env[k] = v; }
+// BENCH_ENV=NAME=value,NAME=value sets variables for the program under test.
+const home = tempHome();
+for (const pair of (process.env.BENCH_ENV ?? '').split(',').filter(Boolean)) {
+  const [name, value] = pair.split('=');
+  home.env[name] = value;
+}
 const app = await startOxle({ home });
 try {
   const result = await app.run(async () => {

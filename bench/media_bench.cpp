@@ -3,28 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "host/asset_scope.h"
 #include "media/browse.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace oxle::bench;
 
 namespace {
-
-void touch(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) ::close(fd);
-}
 
 // A music folder: album folders with covers, tracks of several kinds, photos and stray files.
 void make_folder(const fs::path& dir) {
@@ -50,24 +42,10 @@ std::size_t floor_listing(const fs::path& dir) {
   return n;
 }
 
-template <typename F>
-double median_ms(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "oxle-media-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path root = fs::canonical(pattern);
+  const fs::path root = make_temp_folder("oxle-media-bench");
   make_folder(root / "library");
 
   oxle::host::AssetScope assets;
@@ -88,9 +66,8 @@ int main() {
   const double browse_ms = median_ms(kRuns, browse);
   std::printf("folder: 20,000 entries (%zu listed by the floor), page %zu of %zu\n", listed, items,
               total);
-  std::printf("readdir + lstat floor: %8.2f ms (median of %d)\n", floor_ms, kRuns);
-  std::printf("media_browse page 1:   %8.2f ms (median of %d)\n", browse_ms, kRuns);
-  std::printf("ratio: %.2fx (goal: within 2x)\n", browse_ms / floor_ms);
+  print_against_floor("readdir + lstat floor", floor_ms, "media_browse page 1", browse_ms, kRuns,
+                      "within 2x");
 
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +10,12 @@
 #include <vector>
 
 #include "../tests/support/audio_files.h"
+#include "bench_support.h"
 #include "host/asset_scope.h"
 #include "media/metadata.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace oxle::bench;
 
 namespace {
 
@@ -54,26 +53,11 @@ std::size_t read_all(const fs::path& music, const std::vector<std::string>& name
   return total;
 }
 
-template <typename F>
-double median_ms(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "oxle-metadata-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path home = fs::canonical(pattern);
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  const fs::path home = make_temp_folder("oxle-metadata-bench");
+  use_home(home);
   oxle::test::write_bytes(home / ".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
   const fs::path music = home / "Music";
   const std::vector<std::string> names = make_library(music);
@@ -99,9 +83,7 @@ int main() {
   const double floor_ms = median_ms(kRuns, floor);
   const double metadata_ms = median_ms(kRuns, metadata);
   std::printf("folder: %d tagged files, %.1f MiB, %zu covers\n", kFiles, bytes / 1048576.0, covers);
-  std::printf("read-every-byte floor: %8.2f ms (median of %d)\n", floor_ms, kRuns);
-  std::printf("media_metadata:        %8.2f ms (median of %d)\n", metadata_ms, kRuns);
-  std::printf("ratio: %.2fx\n", metadata_ms / floor_ms);
+  print_against_floor("read-every-byte floor", floor_ms, "media_metadata", metadata_ms, kRuns);
 
   std::error_code ec;
   fs::remove_all(home, ec);

@@ -3,22 +3,23 @@
 // Runs in a temporary configuration folder; prints the mean times and the ratios.
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "notes/files.h"
 #include "notes/locations.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using oxle::bench::Clock;
 
 namespace {
 
@@ -37,11 +38,8 @@ void fail(const std::string& what) {
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "oxle-notes-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) fail("mkdtemp failed");
-  const fs::path home = pattern;
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  const fs::path home = oxle::bench::make_temp_folder("oxle-notes-bench");
+  oxle::bench::use_home(home);
 
   auto root = oxle::notes::managed_notes_root();
   if (!root) fail(root.error());

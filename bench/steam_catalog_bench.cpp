@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +14,12 @@
 #include <vector>
 
 #include "../tests/support/appinfo_writer.h"
+#include "bench_support.h"
 #include "steam_formats/appinfo.h"
 #include "steam_games/games.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace oxle::bench;
 using namespace oxle::test;
 
 namespace {
@@ -94,24 +94,10 @@ std::size_t read_floor(const fs::path& path, std::vector<char>& buffer) {
   return done;
 }
 
-template <typename F>
-double best_ms(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[0];
-}
-
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "oxle-steam-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return 1;
-  const fs::path steam = fs::canonical(pattern);
+  const fs::path steam = make_temp_folder("oxle-steam-bench");
 
   std::vector<AppEntry> apps;
   apps.reserve(kApps);
