@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace oxle {
 
 Args::Args(std::string command, Json object, std::shared_ptr<ChannelSink> channels)
@@ -70,46 +72,29 @@ std::optional<bool> Args::optional_flag(std::string_view key) const {
   return v->get<bool>();
 }
 
-std::uint64_t Args::count(std::string_view key) const {
+template <typename T>
+T Args::integer(std::string_view key, std::string_view type_name) const {
   const Json& v = require(key);
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (std::in_range<T>(n)) return static_cast<T>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
+  }
   if (v.is_number_integer()) {
     const auto n = v.get<std::int64_t>();
-    if (n >= 0) return static_cast<std::uint64_t>(n);
-    fail(key, fmt::format("invalid value: integer `{}`, expected u64", n));
+    if (std::in_range<T>(n)) return static_cast<T>(n);
+    fail(key, fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
   }
-  fail(key, mismatch(v, "u64"));
+  fail(key, mismatch(v, type_name));
 }
+
+std::uint64_t Args::count(std::string_view key) const { return integer<std::uint64_t>(key, "u64"); }
 
 std::uint32_t Args::app_id(std::string_view key) const {
-  const Json& v = require(key);
-  if (v.is_number_unsigned()) {
-    const auto n = v.get<std::uint64_t>();
-    if (n <= 0xFFFFFFFFull) return static_cast<std::uint32_t>(n);
-    fail(key, fmt::format("invalid value: integer `{}`, expected u32", n));
-  }
-  if (v.is_number_integer()) {
-    const auto n = v.get<std::int64_t>();
-    if (n >= 0 && n <= 0xFFFFFFFFll) return static_cast<std::uint32_t>(n);
-    fail(key, fmt::format("invalid value: integer `{}`, expected u32", n));
-  }
-  fail(key, mismatch(v, "u32"));
+  return integer<std::uint32_t>(key, "u32");
 }
 
-std::int32_t Args::int32(std::string_view key) const {
-  const Json& v = require(key);
-  if (v.is_number_unsigned()) {
-    const auto n = v.get<std::uint64_t>();
-    if (n <= 0x7FFFFFFFull) return static_cast<std::int32_t>(n);
-    fail(key, fmt::format("invalid value: integer `{}`, expected i32", n));
-  }
-  if (v.is_number_integer()) {
-    const auto n = v.get<std::int64_t>();
-    if (n >= -0x80000000ll && n <= 0x7FFFFFFFll) return static_cast<std::int32_t>(n);
-    fail(key, fmt::format("invalid value: integer `{}`, expected i32", n));
-  }
-  fail(key, mismatch(v, "i32"));
-}
+std::int32_t Args::int32(std::string_view key) const { return integer<std::int32_t>(key, "i32"); }
 
 std::shared_ptr<Channel> Args::channel(std::string_view key) const {
   const Json& v = require(key);

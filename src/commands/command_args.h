@@ -48,6 +48,9 @@ class Args {
  private:
   const Json* find(std::string_view key) const;
   const Json& require(std::string_view key) const;
+  // An integer within T's range; `type_name` names T in the error texts.
+  template <typename T>
+  T integer(std::string_view key, std::string_view type_name) const;
 
   std::string command_;
   Json object_;
