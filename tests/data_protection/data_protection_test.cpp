@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/key_store.h"
+#include "support/fake_platform.h"
 #include "support/fake_services.h"
 #include "support/temp_home.h"
 
@@ -16,20 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A keyring double whose answers the test sets.
-class FakeKeyring : public platform::KeyStore {
- public:
-  bool answers = true;
-  std::optional<platform::DataKey> key;
-  std::expected<std::optional<platform::DataKey>, std::string> load() override {
-    if (!answers) return std::unexpected(std::string("no Secret Service"));
-    return key;
-  }
-  std::expected<platform::DataKey, std::string> store(const platform::DataKey& k) override {
-    if (!answers) return std::unexpected(std::string("no Secret Service"));
-    if (!key) key = k;
-    return *key;
-  }
-};
+using FakeKeyring = test::MemoryKeyStore;
 
 enum class Keys { Keyring, KeyFile };
 
