@@ -10,6 +10,7 @@ namespace oxle::storage {
 
 // Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
+// Nothing but Unicode white space (U+FEFF is none); text that is not UTF-8 is not blank.
 bool is_blank(std::string_view text);
 
 // Where UTF-8 decoding first fails: "invalid utf-8 sequence of 1 bytes from index 3", or
