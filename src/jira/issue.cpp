@@ -78,7 +78,7 @@ std::expected<std::string, std::string> read_issue(std::string_view key, std::st
   const std::string text = storage::lossy_utf8(body);
   if (text_nested_deeper_than(text, kMaxIssueDepth))
     return std::unexpected(std::string(kInvalidResponse));
-  const json answer = json::parse(text, nullptr, false);
+  const json answer = parse_json_or_discarded(text);
   // Only an object with an object of fields is an issue: anything else would blank a saved link.
   if (answer.is_discarded() || !answer.is_object()) return std::unexpected(std::string(kInvalidResponse));
   const json* fields = member(&answer, "fields");

@@ -166,6 +166,8 @@ TEST(JiraIssueReader, FieldsOfOtherTypesCountAsAbsent) {
   EXPECT_TRUE(read_issue("K-1", nested(256)));
   EXPECT_EQ(read_issue("K-1", nested(257)).error(), kInvalidResponse);
   EXPECT_EQ(read_issue("K-1", R"({"fields":{}} trailing)").error(), kInvalidResponse);
+  // A NUL byte does not end the answer early, so what follows it still counts.
+  EXPECT_EQ(read_issue("K-1", std::string(R"({"fields":{}})") + '\0' + "junk").error(), kInvalidResponse);
 }
 
 TEST(JiraCommand, ChecksComeBeforeAnyRequest) {
