@@ -75,8 +75,9 @@ describe('stored configuration', () => {
     ['inner fields of the wrong kind', '{"notesConfig": {"expandedFolders": "work"}, "uiPreferences": {"notesSidebarWidth": "x", "completedToolGuides": 3}}'],
   ])('the page opens with %s and folders still expand', async (_, storedConfig) => {
     await start({ 'work/Plan.md': '# Plan\n' }, { storedConfig });
-    const expand = screen.queryByRole('button', { name: 'Expand work' });
-    if (expand) fireEvent.click(expand);
+    // The folder shows once the tree has loaded, open or closed as the stored state says.
+    const folder = await screen.findByRole('button', { name: /^(Expand|Collapse) work$/ });
+    if (folder.getAttribute('aria-label') === 'Expand work') fireEvent.click(folder);
     expect((await openInEditor('Plan.md')).value).toBe('# Plan\n');
   });
 });
