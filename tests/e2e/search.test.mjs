@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clickButton, root, startOxle, tempHome, typeInto } from './harness.mjs';
+import { root, startOxle, tempHome } from './harness.mjs';
 
 // Page helpers (run inside the page).
 const resultsOf = (group) => {
@@ -17,6 +17,20 @@ const openResult = (group, title) => {
   const link = region && [...region.querySelectorAll('a')].find((a) => a.querySelector('.search-result-title').textContent === title);
   if (!link) return false;
   link.click();
+  return true;
+};
+
+const searchAll = (text) => {
+  const field = document.querySelector('input[aria-label="Search"]');
+  if (!field) return false;
+  if (field.value !== text) {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    return false;
+  }
+  const button = field.form?.querySelector('button[type="submit"]');
+  if (!button || button.disabled) return false;
+  button.click();
   return true;
 };
 
@@ -35,8 +49,9 @@ test('search all finds a note and a media file, and opens each from its result',
   const app = await startOxle({ home: searchHome() });
   try {
     await app.waitFor(() => location.pathname.startsWith('/worktools'), { what: 'the start page', timeout: 15000 });
-    await app.waitFor(typeInto, { what: 'the filter field' }, 'input[aria-label="Search"]', 'stage');
-    await app.waitFor(clickButton, { what: 'Search all' }, 'Search all');
+    // The start page may still change its route (which empties the filter) after it first shows:
+    // type again until "Search all" takes the text.
+    await app.waitFor(searchAll, { what: 'Search all' }, 'stage');
     await app.waitFor(() => location.pathname === '/search', { what: 'the search page' });
 
     const notes = await app.waitFor(resultsOf, { what: 'the note result' }, 'Notes');
