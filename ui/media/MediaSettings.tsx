@@ -1,25 +1,14 @@
 // The Media section of the settings: local media, the optional server connection, the content
 // switches and how video and audio play (the internal player or an approved external one).
-import { useId, useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { invoke } from '../bridge';
 import { useSettingsStore, type PlayerType } from '../persistence/settingsStore';
+import { Field, SettingsCheck, SettingsSection, TextField } from '../shell/SettingsFields';
 import { playerPresets, presetById } from './playerPresets';
 import { saveConnection } from './serverConnection';
-import '../worktools/WorkToolsSettings.css';
 import './MediaSettings.css';
 
 export const SERVER_URL_PLACEHOLDER = 'http://192.168.1.20:8096';
-
-function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: (id: string) => ReactNode }) {
-  const id = useId();
-  return (
-    <div className="wts-field">
-      <label htmlFor={id}>{label}</label>
-      {children(id)}
-      {hint !== undefined && <div className="wts-hint">{hint}</div>}
-    </div>
-  );
-}
 
 function ServerSection({ setStatus, status }: { status: string; setStatus(text: string): void }) {
   const [address, setAddress] = useState(() => useSettingsStore.getState().serverUrl);
@@ -39,40 +28,30 @@ function ServerSection({ setStatus, status }: { status: string; setStatus(text: 
   };
 
   return (
-    <section className="wts-section" aria-labelledby="media-settings-server">
-      <h3 id="media-settings-server">Optional server · Jellyfin / Emby</h3>
-      <div className="wts-grid">
-        <Field label="Server URL" hint="HTTPS works with any server. Plain HTTP is accepted only for localhost or a private LAN server.">
-          {(id) => (
-            <input
-              id={id}
-              className="wts-input"
-              type="text"
-              inputMode="url"
-              spellCheck={false}
-              autoComplete="off"
-              placeholder={SERVER_URL_PLACEHOLDER}
-              value={address}
-              onChange={(event) => setAddress(event.target.value)}
-            />
-          )}
-        </Field>
-        <Field label="API Key" hint="Stored in an encrypted local file. Generate this in Jellyfin Dashboard > API Keys.">
-          {(id) => (
-            <input
-              id={id}
-              className="wts-input"
-              type="password"
-              spellCheck={false}
-              autoComplete="off"
-              placeholder="Enter your Jellyfin API Key"
-              value={key}
-              onChange={(event) => setKey(event.target.value)}
-            />
-          )}
-        </Field>
+    <SettingsSection title="Optional server · Jellyfin / Emby">
+      <div className="settings-grid">
+        <TextField
+          label="Server URL"
+          hint="HTTPS works with any server. Plain HTTP is accepted only for localhost or a private LAN server."
+          inputMode="url"
+          spellCheck={false}
+          autoComplete="off"
+          placeholder={SERVER_URL_PLACEHOLDER}
+          value={address}
+          onChange={setAddress}
+        />
+        <TextField
+          label="API Key"
+          hint="Stored in an encrypted local file. Generate this in Jellyfin Dashboard > API Keys."
+          type="password"
+          spellCheck={false}
+          autoComplete="off"
+          placeholder="Enter your Jellyfin API Key"
+          value={key}
+          onChange={setKey}
+        />
       </div>
-      <div className="wts-actions">
+      <div className="settings-actions">
         <button type="button" className="oxle-button oxle-button-primary" disabled={busy} onClick={() => void save()}>
           Save Connection
         </button>
@@ -80,16 +59,7 @@ function ServerSection({ setStatus, status }: { status: string; setStatus(text: 
           {status}
         </span>
       </div>
-    </section>
-  );
-}
-
-function Switch({ label, checked, onChange }: { label: string; checked: boolean; onChange(on: boolean): void }) {
-  return (
-    <label className="media-settings-check">
-      <input type="checkbox" checked={checked} onChange={(event) => onChange(event.target.checked)} />
-      <span>{label}</span>
-    </label>
+    </SettingsSection>
   );
 }
 
@@ -97,14 +67,13 @@ function ContentSection() {
   const s = useSettingsStore();
   const minutes = `${Math.floor(s.cacheRefreshInterval / 60)} min`;
   return (
-    <section className="wts-section" aria-labelledby="media-settings-content">
-      <h3 id="media-settings-content">Content &amp; Features</h3>
+    <SettingsSection title="Content & Features">
       <div className="media-settings-checks">
-        <Switch label="Show Latest Media" checked={s.showLatest} onChange={s.setShowLatest} />
-        <Switch label="Show Continue Watching" checked={s.showContinueWatching} onChange={s.setShowContinueWatching} />
-        <Switch label="Show Favorites" checked={s.showFavorites} onChange={s.setShowFavorites} />
-        <Switch label="Show Discover (Random)" checked={s.showDiscover} onChange={s.setShowDiscover} />
-        <Switch label="Show Filename in Gallery" checked={s.showGalleryFilename} onChange={s.setShowGalleryFilename} />
+        <SettingsCheck label="Show Latest Media" checked={s.showLatest} onChange={s.setShowLatest} />
+        <SettingsCheck label="Show Continue Watching" checked={s.showContinueWatching} onChange={s.setShowContinueWatching} />
+        <SettingsCheck label="Show Favorites" checked={s.showFavorites} onChange={s.setShowFavorites} />
+        <SettingsCheck label="Show Discover (Random)" checked={s.showDiscover} onChange={s.setShowDiscover} />
+        <SettingsCheck label="Show Filename in Gallery" checked={s.showGalleryFilename} onChange={s.setShowGalleryFilename} />
       </div>
       <Field label="Data Refresh Interval (seconds)">
         {(id) => (
@@ -123,7 +92,7 @@ function ContentSection() {
           </div>
         )}
       </Field>
-    </section>
+    </SettingsSection>
   );
 }
 
@@ -188,7 +157,7 @@ function PlayerChoice({ video, setStatus }: { video: boolean; setStatus(text: st
           </div>
           <div className="media-settings-locate">
             <input
-              className="wts-input"
+              className="settings-input"
               type="text"
               readOnly
               aria-label={`${kind} player program`}
@@ -210,21 +179,17 @@ function PlayerChoice({ video, setStatus }: { video: boolean; setStatus(text: st
 export function MediaSettings() {
   const [status, setStatus] = useState('');
   return (
-    <div className="media-settings">
-      <section className="wts-section" aria-labelledby="media-settings-local">
-        <h3 id="media-settings-local">Local Media</h3>
-        <p className="wts-lead">
-          Music and Videos use your user folders. Add more folders from the Media browser. Audio, video and saved playlists work
-          without a server.
-        </p>
-      </section>
+    <div className="settings-stack media-settings">
+      <SettingsSection
+        title="Local Media"
+        lead="Music and Videos use your user folders. Add more folders from the Media browser. Audio, video and saved playlists work without a server."
+      />
       <ServerSection status={status} setStatus={setStatus} />
       <ContentSection />
-      <section className="wts-section" aria-labelledby="media-settings-playback">
-        <h3 id="media-settings-playback">Playback</h3>
+      <SettingsSection title="Playback">
         <PlayerChoice video setStatus={setStatus} />
         <PlayerChoice video={false} setStatus={setStatus} />
-      </section>
+      </SettingsSection>
     </div>
   );
 }

@@ -5,7 +5,7 @@
 import { ChevronDown, ChevronUp, Plus, Trash2 } from 'lucide-react';
 import { useEffect, useId, useMemo, useState } from 'react';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
-import { Dropdown } from '../worktools/WorkToolsSettings';
+import { Dropdown, SettingsSection } from '../shell/SettingsFields';
 import { useProjectsStore, type StatusDefinition } from './projectsStore';
 import './Projects.css';
 
@@ -39,10 +39,7 @@ export function ProjectStatusSettings() {
 
   if (!isInitialized) {
     return (
-      <section className="wts-section" aria-label={HEADING}>
-        <h3>{HEADING}</h3>
-        <p className="wts-lead">Loading project settings…</p>
-      </section>
+      <SettingsSection title={HEADING} lead="Loading project settings…" />
     );
   }
 
@@ -53,18 +50,17 @@ export function ProjectStatusSettings() {
     : [];
 
   return (
-    <section className="wts-section prj-status-settings" aria-label={HEADING}>
-      <div className="prj-settings-heading">
-        <h3>{HEADING}</h3>
+    <SettingsSection
+      title={HEADING}
+      className="prj-status-settings"
+      headingAction={
         <button type="button" className="prj-icon-button" title="Add status" aria-label="Add status" onClick={addStatusDefinition}>
           <Plus size={16} aria-hidden />
         </button>
-      </div>
-      <p className="wts-lead">
-        Statuses in the same exclusive group replace one another. Leave the group empty to allow any combination. Existing selections are
-        preserved until you change a project status.
-      </p>
-      <div className="wts-field">
+      }
+      lead="Statuses in the same exclusive group replace one another. Leave the group empty to allow any combination. Existing selections are preserved until you change a project status."
+    >
+      <div className="settings-field">
         <span className="prj-settings-label">Default status for new projects</span>
         <Dropdown
           label="Default status for new projects"
@@ -93,7 +89,7 @@ export function ProjectStatusSettings() {
           />
         ))}
       </ul>
-      <p className="wts-hint">Closed statuses exclude projects from the Active projects widget. Changes are saved locally.</p>
+      <p className="settings-hint">Closed statuses exclude projects from the Active projects widget. Changes are saved locally.</p>
       <ConfirmDialog
         isOpen={deleting !== null}
         type="error"
@@ -108,7 +104,7 @@ export function ProjectStatusSettings() {
       >
         <Dropdown className="prj-replacement" label="Replacement status" value={replacement} options={replacements} onChange={setReplacement} />
       </ConfirmDialog>
-    </section>
+    </SettingsSection>
   );
 }
 
@@ -150,7 +146,7 @@ function StatusRow({ definition, groupsId, first, last, onDelete }: StatusRowPro
       <label className="prj-status-field prj-status-name">
         <span>Name</span>
         <input
-          className="wts-input"
+          className="settings-input"
           aria-label={`Name for ${name}`}
           value={draftName}
           onChange={(e) => setDraftName(e.target.value)}
@@ -170,7 +166,7 @@ function StatusRow({ definition, groupsId, first, last, onDelete }: StatusRowPro
       <label className="prj-status-field prj-status-group">
         <span>Exclusive group</span>
         <input
-          className="wts-input"
+          className="settings-input"
           list={groupsId}
           placeholder="None"
           aria-label={`Exclusive group for ${name}`}

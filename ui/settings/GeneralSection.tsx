@@ -14,9 +14,8 @@ import {
   type WindowMaterial,
 } from '../persistence/settingsStore';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
-import { Dropdown, Field, type DropdownOption } from '../worktools/WorkToolsSettings';
+import { Dropdown, Field, SettingsCheck, SettingsSection, type DropdownOption } from '../shell/SettingsFields';
 import { interfaceReload } from './reload';
-import '../worktools/WorkToolsSettings.css';
 
 export const MATERIAL_OPTIONS: readonly DropdownOption<WindowMaterial>[] = [
   { value: 'acrylic', label: 'Acrylic — frosted transparency' },
@@ -60,21 +59,10 @@ export function resetFailureText(failures: readonly ResetFailure[]): string {
 }
 
 function Group({ title, children }: { title: string; children: ReactNode }) {
-  const id = `settings-general-${title.replace(/\W+/g, '-').toLowerCase()}`;
   return (
-    <section className="wts-section" aria-labelledby={id}>
-      <h3 id={id}>{title}</h3>
-      <div className="wts-grid">{children}</div>
-    </section>
-  );
-}
-
-function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange(on: boolean): void }) {
-  return (
-    <label className="settings-check">
-      <input type="checkbox" checked={checked} onChange={(event) => onChange(event.target.checked)} />
-      <span>{label}</span>
-    </label>
+    <SettingsSection title={title}>
+      <div className="settings-grid">{children}</div>
+    </SettingsSection>
   );
 }
 
@@ -119,22 +107,22 @@ function DataSection() {
 
   return (
     <Group title="Data & Synchronization">
-      <div className="wts-field">
+      <div className="settings-field">
         <span className="settings-label">Oxle Data</span>
         <div>
           <button type="button" className="oxle-button" onClick={() => void openFolder()}>
             <FolderOpen size={16} aria-hidden /> Open Oxle Data Folder
           </button>
         </div>
-        <div className="wts-hint">Oxle manages this local workspace. Use Open Notes Folder in Tools to browse your notes.</div>
+        <div className="settings-hint">Oxle manages this local workspace. Use Open Notes Folder in Tools to browse your notes.</div>
         {openError !== null && (
           <div className="settings-error" role="alert">
             {openError}
           </div>
         )}
       </div>
-      <hr className="wts-separator" />
-      <div className="wts-field">
+      <hr className="settings-separator" />
+      <div className="settings-field">
         <span className="settings-label">Experimental / Debug</span>
         <div>
           <button type="button" className="oxle-button settings-reset" disabled={resetting} onClick={() => setConfirming(true)}>
@@ -165,7 +153,7 @@ export function GeneralSection() {
   const s = useSettingsStore();
 
   return (
-    <div className="worktools-settings settings-general">
+    <div className="settings-stack">
       <Group title="Appearance">
         <Field
           label="Window material"
@@ -202,7 +190,7 @@ export function GeneralSection() {
             <div className="settings-inline">
               <input
                 id={id}
-                className="wts-input"
+                className="settings-input"
                 type="text"
                 placeholder="Oxle"
                 value={s.appName}
@@ -222,19 +210,19 @@ export function GeneralSection() {
       </Group>
 
       <Group title="Modules">
-        <Check
+        <SettingsCheck
           label="Media · local audio, video and servers"
           checked={s.enabledModules.includes('jellyfin')}
           onChange={() => s.toggleModule('jellyfin')}
         />
-        <Check label="Tools" checked={s.enabledModules.includes('worktools')} onChange={() => s.toggleModule('worktools')} />
+        <SettingsCheck label="Tools" checked={s.enabledModules.includes('worktools')} onChange={() => s.toggleModule('worktools')} />
       </Group>
 
       <Group title="Window & System">
-        <Check label="Confirm on Exit" checked={s.confirmExit} onChange={s.setConfirmExit} />
-        <Check label='Auto-Dismiss "App" on Launch' checked={s.autoDismissApp} onChange={s.setAutoDismissApp} />
-        <Check label="Restore on Monitor Under Cursor" checked={s.restoreToCursorMonitor} onChange={s.setRestoreToCursorMonitor} />
-        <Check label="Draggable Footer (Requires Restart)" checked={s.draggableFooter} onChange={s.setDraggableFooter} />
+        <SettingsCheck label="Confirm on Exit" checked={s.confirmExit} onChange={s.setConfirmExit} />
+        <SettingsCheck label='Auto-Dismiss "App" on Launch' checked={s.autoDismissApp} onChange={s.setAutoDismissApp} />
+        <SettingsCheck label="Restore on Monitor Under Cursor" checked={s.restoreToCursorMonitor} onChange={s.setRestoreToCursorMonitor} />
+        <SettingsCheck label="Draggable Footer (Requires Restart)" checked={s.draggableFooter} onChange={s.setDraggableFooter} />
       </Group>
 
       <DataSection />

@@ -45,16 +45,16 @@ export function PomodoroSettings() {
   };
 
   return (
-    <fieldset className="wts-pomodoro" disabled={disabled}>
+    <fieldset className="pomodoro-settings" disabled={disabled}>
       <legend>Pomodoro timer lengths</legend>
-      <div className="wts-pomodoro-fields">
+      <div className="pomodoro-settings-fields">
         {FIELDS.map(([key, label]) => (
-          <div className="wts-field" key={key}>
+          <div className="settings-field" key={key}>
             <label htmlFor={`${id}-${key}`}>{label}</label>
-            <div className="wts-unit">
+            <div className="pomodoro-settings-unit">
               <input
                 id={`${id}-${key}`}
-                className="wts-input"
+                className="settings-input"
                 type="number"
                 min={MIN_MINUTES}
                 max={MAX_MINUTES}

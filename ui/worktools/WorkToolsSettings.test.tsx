@@ -4,7 +4,8 @@ import { vi } from 'vitest';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { toolSettingsSections } from './settingsSections';
-import { Dropdown, WorkToolsSettings } from './WorkToolsSettings';
+import { Dropdown } from '../shell/SettingsFields';
+import { WorkToolsSettings } from './WorkToolsSettings';
 import { useWorkToolsStore } from './workToolsStore';
 
 let shell: ShellHost;
