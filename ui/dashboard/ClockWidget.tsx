@@ -4,6 +4,7 @@
 import { ChevronDown, ChevronLeft, ChevronRight, Plus, X } from 'lucide-react';
 import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogActions } from '../shell/ModalDialog';
 import { newId } from '../worktools/ids';
 import { MAX_CITIES, useDashboardStore } from './dashboardStore';
 import { CLOCKS_PER_PAGE, offsetLabel, pageCount, pageOf, WORLD_CLOCK_ZONES, zoneDate, zoneTime, type ZoneChoice } from './clocks';
@@ -41,7 +42,7 @@ export function ClockWidget() {
     <div className="dash-widget dash-clock">
       <WidgetHeading
         actions={
-          <button ref={addButton} type="button" className="dash-icon-button" aria-label="Add city" disabled={full} onClick={() => setAdding(true)}>
+          <button ref={addButton} type="button" className="oxle-icon-button dash-icon-button" aria-label="Add city" disabled={full} onClick={() => setAdding(true)}>
             <Plus size={16} aria-hidden />
           </button>
         }
@@ -54,7 +55,7 @@ export function ClockWidget() {
         <div className="dash-clock-tiles">
           {shown.map((city) => (
             <div key={city.id} className="dash-clock-tile">
-              <button type="button" className="dash-icon-button dash-clock-remove" aria-label={`Remove ${city.name}`} onClick={() => removeCity(city.id)}>
+              <button type="button" className="oxle-icon-button dash-icon-button dash-clock-remove" aria-label={`Remove ${city.name}`} onClick={() => removeCity(city.id)}>
                 <X size={12} aria-hidden />
               </button>
               <span className="dash-clock-name" title={city.name}>
@@ -68,13 +69,13 @@ export function ClockWidget() {
       )}
       {cities.length > CLOCKS_PER_PAGE && (
         <div className="dash-pager dash-clock-pager">
-          <button type="button" className="dash-icon-button" aria-label="Previous clocks" disabled={current === 0} onClick={() => setPage(current - 1)}>
+          <button type="button" className="oxle-icon-button dash-icon-button" aria-label="Previous clocks" disabled={current === 0} onClick={() => setPage(current - 1)}>
             <ChevronLeft size={14} aria-hidden />
           </button>
           <span className="dash-pager-count">
             {current + 1} / {pages}
           </span>
-          <button type="button" className="dash-icon-button" aria-label="Next clocks" disabled={current >= pages - 1} onClick={() => setPage(current + 1)}>
+          <button type="button" className="oxle-icon-button dash-icon-button" aria-label="Next clocks" disabled={current >= pages - 1} onClick={() => setPage(current + 1)}>
             <ChevronRight size={14} aria-hidden />
           </button>
         </div>
@@ -136,10 +137,10 @@ export function AddClockDialog({ onAdd, onClose }: AddClockDialogProps) {
   };
 
   return createPortal(
-    <div className="dash-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="oxle-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
         ref={dialogRef}
-        className="dash-dialog"
+        className="oxle-dialog dash-dialog"
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
@@ -159,14 +160,14 @@ export function AddClockDialog({ onAdd, onClose }: AddClockDialogProps) {
         >
           <label className="dash-field">
             <span>City name</span>
-            <input className="dash-input" placeholder="e.g. London" autoFocus autoComplete="off" value={name} onChange={(e) => setName(e.target.value)} />
+            <input className="oxle-control dash-input" placeholder="e.g. London" autoFocus autoComplete="off" value={name} onChange={(e) => setName(e.target.value)} />
           </label>
           <div className="dash-field">
             <span id={`${titleId}-zone`}>Time zone</span>
             <button
               ref={zoneButton}
               type="button"
-              className="dash-input dash-zone-button"
+              className="oxle-control dash-input dash-zone-button"
               aria-labelledby={`${titleId}-zone ${titleId}-zone-value`}
               aria-haspopup="listbox"
               aria-expanded={listOpen}
@@ -179,14 +180,7 @@ export function AddClockDialog({ onAdd, onClose }: AddClockDialogProps) {
           {listOpen && zoneButton.current && (
             <ZoneList anchor={zoneButton.current} now={now} selected={zone} onChoose={choose} onClose={() => setListOpen(false)} />
           )}
-          <footer className="dash-dialog-foot">
-            <button type="button" className="oxle-button" onClick={onClose}>
-              Cancel
-            </button>
-            <button type="submit" className="oxle-button oxle-button-primary" disabled={!canAdd}>
-              Add city
-            </button>
-          </footer>
+          <DialogActions className="oxle-dialog-footer-bar dash-dialog-foot" submitText="Add city" submitDisabled={!canAdd} onCancel={onClose} />
         </form>
       </div>
     </div>,
@@ -222,7 +216,7 @@ function ZoneList({ anchor, now, selected, onChoose, onClose }: ZoneListProps) {
   }, [anchor, onClose]);
 
   return (
-    <div ref={ref} className="dash-zone-list" role="listbox" aria-label="Representative time zone cities" style={place}>
+    <div ref={ref} className="oxle-flyout dash-zone-list" role="listbox" aria-label="Representative time zone cities" style={place}>
       {WORLD_CLOCK_ZONES.map((choice) => (
         <button
           key={choice.timezone}

@@ -164,7 +164,7 @@ function ContinueOptions({ onClear }: { onClear(): void }) {
     <div className="dash-options" ref={ref}>
       <button
         type="button"
-        className="dash-icon-button"
+        className="oxle-icon-button dash-icon-button"
         aria-label="Recent activity options"
         aria-haspopup="menu"
         aria-expanded={open}
@@ -173,10 +173,11 @@ function ContinueOptions({ onClear }: { onClear(): void }) {
         <Ellipsis size={16} aria-hidden />
       </button>
       {open && (
-        <div className="dash-options-menu" role="menu">
+        <div className="oxle-flyout dash-options-menu" role="menu">
           <button
             type="button"
             role="menuitem"
+            className="oxle-menu-item"
             onClick={() => {
               setOpen(false);
               onClear();

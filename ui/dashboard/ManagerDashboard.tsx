@@ -12,6 +12,7 @@ import { ProjectsWidget } from './ProjectsWidget';
 import { BirthdaysWidget, CompositionWidget, OutWidget } from './TeamWidgets';
 import { TimeWidget } from './TimeWidget';
 import { dropPlace, menuRows, moveAmongShown, shownWidgets } from './widgetLayout';
+import '../shell/controls.css';
 import './Dashboard.css';
 
 export const WIDGET_DRAG_TYPE = 'application/oxle-widget';
@@ -232,10 +233,10 @@ function WidgetFrame(props: WidgetFrameProps) {
             ))}
           </div>
           <span className="dash-toolbar-gap" />
-          <button type="button" className="dash-icon-button" title="Move earlier" aria-label={`Move ${label} earlier`} disabled={first} onClick={() => onMove(-1)}>
+          <button type="button" className="oxle-icon-button dash-icon-button" title="Move earlier" aria-label={`Move ${label} earlier`} disabled={first} onClick={() => onMove(-1)}>
             <ArrowUp size={14} aria-hidden />
           </button>
-          <button type="button" className="dash-icon-button" title="Move later" aria-label={`Move ${label} later`} disabled={last} onClick={() => onMove(1)}>
+          <button type="button" className="oxle-icon-button dash-icon-button" title="Move later" aria-label={`Move ${label} later`} disabled={last} onClick={() => onMove(1)}>
             <ArrowDown size={14} aria-hidden />
           </button>
         </div>

@@ -97,7 +97,7 @@ function PomodoroBlock({ session, ready, failed, now, oneLine, onStart, onPause,
   let control;
   if (status === 'complete') {
     control = (
-      <button type="button" className="dash-pill-button" aria-label="Next Pomodoro phase" disabled={disabled} onClick={onNext}>
+      <button type="button" className="oxle-pill dash-pill-button" aria-label="Next Pomodoro phase" disabled={disabled} onClick={onNext}>
         <SkipForward size={14} aria-hidden /> Next phase
       </button>
     );

@@ -73,13 +73,13 @@ export function CarouselPager({ carousel, count, previousLabel, nextLabel }: Car
   if (count < 2) return null;
   return (
     <div className="dash-pager">
-      <button type="button" className="dash-icon-button" aria-label={previousLabel} onClick={carousel.previous}>
+      <button type="button" className="oxle-icon-button dash-icon-button" aria-label={previousLabel} onClick={carousel.previous}>
         <ChevronLeft size={14} aria-hidden />
       </button>
       <span className="dash-pager-count">
         {carousel.index + 1} / {count}
       </span>
-      <button type="button" className="dash-icon-button" aria-label={nextLabel} onClick={carousel.next}>
+      <button type="button" className="oxle-icon-button dash-icon-button" aria-label={nextLabel} onClick={carousel.next}>
         <ChevronRight size={14} aria-hidden />
       </button>
     </div>

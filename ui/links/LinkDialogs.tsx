@@ -1,9 +1,9 @@
 // The two dialogs of the links tool: adding a link or folder (with the Jira details of an issue
 // address), and a link's information with its Jira details and refresh.
 
-import { ExternalLink, Globe, RefreshCw, X } from 'lucide-react';
+import { ExternalLink, Globe, RefreshCw } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
-import { closeOnEscape } from '../shell/dialogKeys';
+import { DialogActions, DialogHeader, ModalDialog } from '../shell/ModalDialog';
 import { useWorkToolsStore, type LinkRecord } from '../worktools/workToolsStore';
 import {
   fetchJiraIssue,
@@ -122,94 +122,76 @@ export function AddLinkDialog({ request, folders, onSaved, onClose }: AddLinkDia
   };
 
   return (
-    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
-      <form
-        className="links-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onSubmit={(e) => {
-          e.preventDefault();
-          save();
-        }}
-      >
-        <header className="links-dialog-header">
-          <h2 id={titleId}>{isLink ? 'Add Link' : 'Create Folder'}</h2>
-          <button type="button" className="links-icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} aria-hidden />
-          </button>
-        </header>
-        <label className="links-field">
-          <span>{isLink ? 'Title' : 'Folder Name'}</span>
-          <input
-            autoFocus
-            value={title}
-            placeholder={isLink ? 'e.g. Project reference' : 'e.g. References'}
-            onChange={(e) => setTitle(e.target.value)}
-          />
-        </label>
-        {isLink && (
-          <>
-            <div className="links-field">
-              <div className="links-field-label">
-                <label htmlFor={`${titleId}-url`}>URL</label>
-                {isJira && (
-                  <button type="button" className="links-text-button" disabled={fetching} onClick={() => void fetchDetails(url)}>
-                    Fetch Jira details
-                  </button>
-                )}
-              </div>
-              <input
-                id={`${titleId}-url`}
-                type="url"
-                inputMode="url"
-                value={url}
-                placeholder="https://example.com/page"
-                onChange={(e) => changeUrl(e.target.value)}
-                onBlur={() => {
-                  if (isJira && description === '') void fetchDetails(url);
-                }}
-              />
+    <ModalDialog className="oxle-dialog-stack links-dialog" labelledBy={titleId} onClose={onClose} closeOnBackdrop onSubmit={save}>
+      <DialogHeader className="oxle-dialog-header links-dialog-header" closeClassName="links-icon-button" onClose={onClose}>
+        <h2 id={titleId}>{isLink ? 'Add Link' : 'Create Folder'}</h2>
+      </DialogHeader>
+      <label className="oxle-dialog-field links-field">
+        <span>{isLink ? 'Title' : 'Folder Name'}</span>
+        <input
+          className="oxle-control"
+          autoFocus
+          value={title}
+          placeholder={isLink ? 'e.g. Project reference' : 'e.g. References'}
+          onChange={(e) => setTitle(e.target.value)}
+        />
+      </label>
+      {isLink && (
+        <>
+          <div className="oxle-dialog-field links-field">
+            <div className="links-field-label">
+              <label htmlFor={`${titleId}-url`}>URL</label>
+              {isJira && (
+                <button type="button" className="links-text-button" disabled={fetching} onClick={() => void fetchDetails(url)}>
+                  Fetch Jira details
+                </button>
+              )}
             </div>
-            <label className="links-field">
-              <span>
-                Description (optional) {fetching && <em> (fetching...)</em>}
-              </span>
-              <textarea
-                rows={3}
-                value={description}
-                placeholder={fetching ? 'Fetching details from Jira...' : 'Why is this link useful?'}
-                onChange={(e) => setDescription(e.target.value)}
-              />
-            </label>
-            {status && (
-              <div className="links-status-line">
-                Status: <strong>{status}</strong>
-              </div>
-            )}
-          </>
-        )}
-        <label className="links-field">
-          <span>Folder</span>
-          <select value={parentId ?? ''} onChange={(e) => setParentId(e.target.value === '' ? undefined : e.target.value)}>
-            <option value="">(Root)</option>
-            {folders.map((f) => (
-              <option key={f.id} value={f.id}>
-                {f.title}
-              </option>
-            ))}
-          </select>
-        </label>
-        <footer className="links-dialog-footer">
-          <button type="button" className="oxle-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="oxle-button oxle-button-primary" disabled={title.trim() === ''}>
-            Save
-          </button>
-        </footer>
-      </form>
-    </div>
+            <input
+              id={`${titleId}-url`}
+              className="oxle-control"
+              type="url"
+              inputMode="url"
+              value={url}
+              placeholder="https://example.com/page"
+              onChange={(e) => changeUrl(e.target.value)}
+              onBlur={() => {
+                if (isJira && description === '') void fetchDetails(url);
+              }}
+            />
+          </div>
+          <label className="oxle-dialog-field links-field">
+            <span>
+              Description (optional) {fetching && <em> (fetching...)</em>}
+            </span>
+            <textarea
+              className="oxle-control"
+              rows={3}
+              value={description}
+              placeholder={fetching ? 'Fetching details from Jira...' : 'Why is this link useful?'}
+              onChange={(e) => setDescription(e.target.value)}
+            />
+          </label>
+          {status && (
+            <div className="links-status-line">
+              Status: <strong>{status}</strong>
+            </div>
+          )}
+        </>
+      )}
+      <label className="oxle-dialog-field links-field">
+        <span>Folder</span>
+        <select className="oxle-control" value={parentId ?? ''} onChange={(e) => setParentId(e.target.value === '' ? undefined : e.target.value)}>
+          <option value="">(Root)</option>
+          {folders.map((f) => (
+            <option key={f.id} value={f.id}>
+              {f.title}
+            </option>
+          ))}
+        </select>
+      </label>
+      <DialogActions className="links-dialog-footer" submitText="Save" submitDisabled={title.trim() === ''} onCancel={onClose} />
+    </ModalDialog>
   );
 }
 
@@ -237,80 +219,78 @@ export function LinkInfoDialog({ link, refreshing, onRefresh, onOpen, onClose }:
   const avatar = httpsImage(link.assigneeAvatarUrl);
   const parentAddress = link.parentKey ? parentIssueAddress(link.url, link.parentKey) : null;
   return (
-    <div className="links-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
-      <div className="links-dialog links-info" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <header className="links-dialog-header">
-          <div className="links-info-heading">
-            {icon ? <img src={icon} width={24} height={24} alt="Type" /> : <Globe size={24} aria-hidden />}
-            <div>
-              <h2 id={titleId}>
-                {link.title}
-                {link.status && <span className="links-badge">{link.status}</span>}
-              </h2>
-              <div className="links-info-type">{link.issueType || 'Link Info'}</div>
-            </div>
+    <ModalDialog className="oxle-dialog-stack links-dialog links-info" labelledBy={titleId} onClose={onClose} closeOnBackdrop>
+      <header className="oxle-dialog-header links-dialog-header">
+        <div className="links-info-heading">
+          {icon ? <img src={icon} width={24} height={24} alt="Type" /> : <Globe size={24} aria-hidden />}
+          <div>
+            <h2 id={titleId}>
+              {link.title}
+              {link.status && <span className="links-badge">{link.status}</span>}
+            </h2>
+            <div className="links-info-type">{link.issueType || 'Link Info'}</div>
           </div>
-        </header>
-        <InfoBox label="Description">{link.description || 'No description added.'}</InfoBox>
-        {isJira && (
-          <div className="links-info-grid">
-            <InfoBox label="Updated">{relativeAge(link.updated, Date.now())}</InfoBox>
-            <InfoBox label="Subtasks">{link.subtaskCount ?? 0}</InfoBox>
-            <InfoBox label="Assignee">
-              {link.assigneeName ? (
-                <span className="links-assignee">
-                  {avatar && <img src={avatar} width={16} height={16} alt="" />}
-                  {link.assigneeName}
-                </span>
-              ) : (
-                'Unassigned'
-              )}
-            </InfoBox>
-          </div>
-        )}
-        {link.parentKey && (
-          <div className="links-info-box links-parent">
-            <div className="links-info-label">Parent Issue</div>
-            {parentAddress && isIssueKey(link.parentKey) ? (
-              <button type="button" className="links-parent-button" title={`Open Parent ${link.parentKey}`} onClick={() => onOpen(parentAddress)}>
-                <strong>{link.parentKey}</strong> {link.parentSummary}
-              </button>
+        </div>
+      </header>
+      <InfoBox label="Description">{link.description || 'No description added.'}</InfoBox>
+      {isJira && (
+        <div className="links-info-grid">
+          <InfoBox label="Updated">{relativeAge(link.updated, Date.now())}</InfoBox>
+          <InfoBox label="Subtasks">{link.subtaskCount ?? 0}</InfoBox>
+          <InfoBox label="Assignee">
+            {link.assigneeName ? (
+              <span className="links-assignee">
+                {avatar && <img src={avatar} width={16} height={16} alt="" />}
+                {link.assigneeName}
+              </span>
             ) : (
-              <div className="links-info-value">
-                <strong>{link.parentKey}</strong> {link.parentSummary}
-              </div>
+              'Unassigned'
             )}
-          </div>
-        )}
-        <footer className="links-dialog-footer links-info-footer">
-          <span className="links-synced">
-            {refreshing
-              ? 'Refreshing...'
-              : link.lastFetched !== undefined
-                ? `Synced: ${new Date(link.lastFetched).toLocaleTimeString()}`
-                : 'Manual Entry'}
-          </span>
-          {isJira && !refreshing && (
-            <button type="button" className="links-icon-button" title="Force Refresh" aria-label="Force Refresh" onClick={onRefresh}>
-              <RefreshCw size={14} aria-hidden />
+          </InfoBox>
+        </div>
+      )}
+      {link.parentKey && (
+        <div className="links-info-box links-parent">
+          <div className="links-info-label">Parent Issue</div>
+          {parentAddress && isIssueKey(link.parentKey) ? (
+            <button type="button" className="links-parent-button" title={`Open Parent ${link.parentKey}`} onClick={() => onOpen(parentAddress)}>
+              <strong>{link.parentKey}</strong> {link.parentSummary}
             </button>
+          ) : (
+            <div className="links-info-value">
+              <strong>{link.parentKey}</strong> {link.parentSummary}
+            </div>
           )}
-          {/* Focused on opening, so that the keyboard starts inside the dialog. */}
-          <button type="button" className="oxle-button" onClick={onClose} autoFocus>
-            Close
+        </div>
+      )}
+      <footer className="oxle-dialog-footer links-dialog-footer links-info-footer">
+        <span className="links-synced">
+          {refreshing
+            ? 'Refreshing...'
+            : link.lastFetched !== undefined
+              ? `Synced: ${new Date(link.lastFetched).toLocaleTimeString()}`
+              : 'Manual Entry'}
+        </span>
+        {isJira && !refreshing && (
+          <button type="button" className="oxle-icon-button links-icon-button" title="Force Refresh" aria-label="Force Refresh" onClick={onRefresh}>
+            <RefreshCw size={14} aria-hidden />
           </button>
-          <button
-            type="button"
-            className="oxle-button oxle-button-primary"
-            onClick={() => {
-              onOpen(link.url);
-              onClose();
-            }}
-          >
-            <ExternalLink size={14} aria-hidden /> Open in Browser
-          </button>
-        </footer>
-      </div>
-    </div>
+        )}
+        {/* Focused on opening, so that the keyboard starts inside the dialog. */}
+        <button type="button" className="oxle-button" onClick={onClose} autoFocus>
+          Close
+        </button>
+        <button
+          type="button"
+          className="oxle-button oxle-button-primary"
+          onClick={() => {
+            onOpen(link.url);
+            onClose();
+          }}
+        >
+          <ExternalLink size={14} aria-hidden /> Open in Browser
+        </button>
+      </footer>
+    </ModalDialog>
   );
 }

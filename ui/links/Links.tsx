@@ -39,6 +39,7 @@ import {
   searchLinks,
   topLevel,
 } from './linkTree';
+import '../shell/controls.css';
 import './Links.css';
 
 const LINK_ID = 'application/link-id';
@@ -305,7 +306,7 @@ export function Links() {
 
       {overlay && (
         <div className="links-drop-overlay" onPointerDown={() => setOverlay(false)}>
-          <button type="button" className="links-icon-button links-drop-close" aria-label="Close" onClick={() => setOverlay(false)}>
+          <button type="button" className="oxle-icon-button links-icon-button links-drop-close" aria-label="Close" onClick={() => setOverlay(false)}>
             <X size={18} aria-hidden />
           </button>
           <div className="links-drop-text">Drop Link Here</div>
@@ -359,7 +360,7 @@ function LinkRow(props: LinkRowProps) {
   const action = (label: string, icon: ReactElement, run: () => void) => (
     <button
       type="button"
-      className="links-row-action"
+      className="oxle-icon-button links-row-action"
       title={label}
       aria-label={label}
       onClick={(e) => {
@@ -373,7 +374,7 @@ function LinkRow(props: LinkRowProps) {
   );
   return (
     <div
-      className={selected ? 'links-row selected' : 'links-row'}
+      className={selected ? 'links-row selected oxle-marked' : 'links-row'}
       style={style}
       role="button"
       tabIndex={0}

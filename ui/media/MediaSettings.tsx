@@ -157,7 +157,7 @@ function PlayerChoice({ video, setStatus }: { video: boolean; setStatus(text: st
           </div>
           <div className="media-settings-locate">
             <input
-              className="settings-input"
+              className="oxle-control settings-input"
               type="text"
               readOnly
               aria-label={`${kind} player program`}

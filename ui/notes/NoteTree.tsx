@@ -39,7 +39,7 @@ export function NoteTree(props: NoteTreeProps) {
         const isFolder = node.children !== null;
         const open = isFolder && expanded.has(node.path);
         const active = isFolder ? node.path === destinationPath : node.path === selectedPath;
-        const rowClass = `notes-row${active ? ' active' : ''}`;
+        const rowClass = `notes-row${active ? ' active oxle-marked' : ''}`;
         return (
           <li key={node.path} role="treeitem" aria-expanded={isFolder ? open : undefined} aria-selected={active}>
             <div className={rowClass} style={indent}>
@@ -70,7 +70,7 @@ export function NoteTree(props: NoteTreeProps) {
                   <span className="notes-row-name">{node.name}</span>
                 </button>
               )}
-              <button type="button" className="notes-row-delete" aria-label={`Delete ${node.name}`} title={`Delete ${node.name}`} onClick={() => props.onDelete(node)}>
+              <button type="button" className="oxle-icon-button oxle-row-delete notes-row-delete" aria-label={`Delete ${node.name}`} title={`Delete ${node.name}`} onClick={() => props.onDelete(node)}>
                 <Trash2 size={14} aria-hidden />
               </button>
             </div>

@@ -83,16 +83,16 @@ export function NoteView(props: NoteViewProps) {
           {props.lastSaved !== null && <span className="notes-saved">Saved {new Date(props.lastSaved).toLocaleTimeString()}</span>}
         </div>
         <div className="notes-toolbar-buttons">
-          <button type="button" className="notes-tool" aria-label="Open externally" title="Open in your external editor" onClick={props.onOpenExternally}>
+          <button type="button" className="oxle-icon-button notes-tool" aria-label="Open externally" title="Open in your external editor" onClick={props.onOpenExternally}>
             <ExternalLink size={16} aria-hidden />
           </button>
-          <button type="button" className="notes-tool" aria-label="Reload from disk" title="Reload from disk" onClick={props.onReload}>
+          <button type="button" className="oxle-icon-button notes-tool" aria-label="Reload from disk" title="Reload from disk" onClick={props.onReload}>
             <RotateCcw size={16} aria-hidden />
           </button>
           {readMode && !isMarkdown && (
             <button
               type="button"
-              className={`notes-tool${lineNumbers ? ' on' : ''}`}
+              className={`oxle-icon-button notes-tool${lineNumbers ? ' on' : ''}`}
               aria-label="Toggle Line Numbers"
               title="Toggle Line Numbers"
               aria-pressed={lineNumbers}
@@ -103,7 +103,7 @@ export function NoteView(props: NoteViewProps) {
           )}
           <button
             type="button"
-            className={`notes-tool${wordWrap ? ' on' : ''}`}
+            className={`oxle-icon-button notes-tool${wordWrap ? ' on' : ''}`}
             aria-label="Toggle Word Wrap"
             title="Toggle Word Wrap"
             aria-pressed={wordWrap}
@@ -113,7 +113,7 @@ export function NoteView(props: NoteViewProps) {
           </button>
           <button
             type="button"
-            className="notes-tool notes-mode"
+            className="oxle-icon-button notes-tool notes-mode"
             aria-label={readMode ? 'Edit Mode' : 'Read Mode'}
             title={readMode ? 'Edit Mode' : 'Read Mode'}
             onClick={() => props.onReadModeChange(!readMode)}

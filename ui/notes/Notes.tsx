@@ -39,6 +39,7 @@ import {
   type NotesContext,
   type NoteTreeNode,
 } from './notesModel';
+import '../shell/controls.css';
 import './Notes.css';
 
 const RELOAD_MESSAGE =
@@ -458,7 +459,7 @@ export function Notes() {
       <HeaderLeadingPortal>
         <button
           type="button"
-          className="notes-header-button"
+          className="oxle-icon-button notes-header-button"
           aria-label="Toggle file list"
           aria-controls="notes-file-list"
           aria-expanded={listShown}

@@ -1,7 +1,8 @@
 // "Create New Project": a title, an optional description and one of the accent colours.
 
-import { Check, X } from 'lucide-react';
+import { Check } from 'lucide-react';
 import { useId, useState } from 'react';
+import { DialogActions, DialogHeader, ModalDialog } from '../shell/ModalDialog';
 
 export const PROJECT_ACCENTS = ['#0078d4', '#d13438', '#107c10', '#c19c00', '#5c2d91', '#008272', '#ec008c', '#ff8c00'] as const;
 export const DEFAULT_PROJECT_COLOR = PROJECT_ACCENTS[0];
@@ -19,63 +20,49 @@ export function CreateProjectDialog({ onCreate, onClose }: CreateProjectDialogPr
   const blank = title.trim() === '';
 
   return (
-    <div className="prj-overlay" onKeyDown={(e) => e.key === 'Escape' && onClose()}>
-      <form
-        className="prj-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={`${id}-heading`}
-        onSubmit={(e) => {
-          e.preventDefault();
-          if (!blank) onCreate({ title, description, color });
-        }}
-      >
-        <header className="prj-dialog-header">
-          <h2 id={`${id}-heading`}>Create New Project</h2>
-          <button type="button" className="prj-icon-button" aria-label="Cancel new project" onClick={onClose}>
-            <X size={16} aria-hidden />
-          </button>
-        </header>
-        <label className="prj-field">
-          <span>Project Title</span>
-          <input autoFocus placeholder="e.g. Website Redesign" value={title} onChange={(e) => setTitle(e.target.value)} />
-        </label>
-        <label className="prj-field">
-          <span>Description · optional</span>
-          <textarea
-            className="prj-dialog-description"
-            placeholder="Add basic context for the project..."
-            value={description}
-            onChange={(e) => setDescription(e.target.value)}
-          />
-        </label>
-        <div className="prj-field">
-          <span id={`${id}-accent`}>Project Accent</span>
-          <div className="prj-swatches" role="group" aria-labelledby={`${id}-accent`}>
-            {PROJECT_ACCENTS.map((accent) => (
-              <button
-                key={accent}
-                type="button"
-                className="prj-swatch"
-                style={{ background: accent }}
-                aria-label={`Project accent ${accent}`}
-                aria-pressed={accent === color}
-                onClick={() => setColor(accent)}
-              >
-                {accent === color && <Check size={14} aria-hidden />}
-              </button>
-            ))}
-          </div>
+    <ModalDialog
+      className="oxle-dialog-stack prj-dialog"
+      labelledBy={`${id}-heading`}
+      onClose={onClose}
+      onSubmit={() => {
+        if (!blank) onCreate({ title, description, color });
+      }}
+    >
+      <DialogHeader className="prj-dialog-header" closeClassName="prj-icon-button" closeLabel="Cancel new project" onClose={onClose}>
+        <h2 id={`${id}-heading`}>Create New Project</h2>
+      </DialogHeader>
+      <label className="oxle-dialog-field prj-field">
+        <span>Project Title</span>
+        <input className="oxle-control" autoFocus placeholder="e.g. Website Redesign" value={title} onChange={(e) => setTitle(e.target.value)} />
+      </label>
+      <label className="oxle-dialog-field prj-field">
+        <span>Description · optional</span>
+        <textarea
+          className="oxle-control prj-dialog-description"
+          placeholder="Add basic context for the project..."
+          value={description}
+          onChange={(e) => setDescription(e.target.value)}
+        />
+      </label>
+      <div className="oxle-dialog-field prj-field">
+        <span id={`${id}-accent`}>Project Accent</span>
+        <div className="prj-swatches" role="group" aria-labelledby={`${id}-accent`}>
+          {PROJECT_ACCENTS.map((accent) => (
+            <button
+              key={accent}
+              type="button"
+              className="prj-swatch"
+              style={{ background: accent }}
+              aria-label={`Project accent ${accent}`}
+              aria-pressed={accent === color}
+              onClick={() => setColor(accent)}
+            >
+              {accent === color && <Check size={14} aria-hidden />}
+            </button>
+          ))}
         </div>
-        <footer className="prj-dialog-footer">
-          <button type="button" className="oxle-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="oxle-button oxle-button-primary" disabled={blank}>
-            Create project
-          </button>
-        </footer>
-      </form>
-    </div>
+      </div>
+      <DialogActions submitText="Create project" submitDisabled={blank} onCancel={onClose} />
+    </ModalDialog>
   );
 }

@@ -203,7 +203,7 @@ export function ProjectCard({ project, definitions, expanded, height, now, onExp
             <section className="prj-editor" aria-label="Statuses">
               <div className="prj-editor-head">
                 <span className="prj-editor-title">Statuses</span>
-                <button type="button" className="prj-icon-button" aria-label="Close status editor" onClick={() => setStatusEditor(false)}>
+                <button type="button" className="oxle-icon-button prj-icon-button" aria-label="Close status editor" onClick={() => setStatusEditor(false)}>
                   <X size={14} aria-hidden />
                 </button>
               </div>
@@ -235,7 +235,7 @@ export function ProjectCard({ project, definitions, expanded, height, now, onExp
                 <label className="prj-editor-title" htmlFor={`${project.id}-progress`}>
                   Progress · {project.progress}%
                 </label>
-                <button type="button" className="prj-icon-button" aria-label="Close progress editor" onClick={() => setProgressEditor(false)}>
+                <button type="button" className="oxle-icon-button prj-icon-button" aria-label="Close progress editor" onClick={() => setProgressEditor(false)}>
                   <X size={14} aria-hidden />
                 </button>
               </div>
@@ -395,6 +395,7 @@ function TaskAddRow({ projectId }: { projectId: string }) {
   return (
     <div className="prj-add-row">
       <input
+        className="oxle-control"
         autoFocus
         aria-label="Project task"
         placeholder="Add task..."
@@ -407,7 +408,7 @@ function TaskAddRow({ projectId }: { projectId: string }) {
           }
         }}
       />
-      <button type="button" className="prj-icon-button" aria-label="Save task" onClick={add}>
+      <button type="button" className="oxle-icon-button prj-icon-button" aria-label="Save task" onClick={add}>
         <Plus size={14} aria-hidden />
       </button>
     </div>
@@ -488,7 +489,7 @@ function TeamFold({ project, members, roster, open, onToggle }: TeamFoldProps) {
             <span className="prj-chip-name">{m.name}</span>
             <button
               type="button"
-              className="prj-chip-remove"
+              className="oxle-icon-button prj-chip-remove"
               aria-label={`Remove ${m.name}`}
               onClick={() => updateProject(project.id, { memberIds: project.memberIds.filter((id) => id !== m.id) })}
             >
@@ -501,7 +502,7 @@ function TeamFold({ project, members, roster, open, onToggle }: TeamFoldProps) {
             <span className="prj-chip-name">{external}</span>
             <button
               type="button"
-              className="prj-chip-remove"
+              className="oxle-icon-button prj-chip-remove"
               aria-label={`Remove ${external}`}
               onClick={() => updateProject(project.id, { externalMembers: externals.filter((_, i) => i !== index) })}
             >
@@ -516,8 +517,8 @@ function TeamFold({ project, members, roster, open, onToggle }: TeamFoldProps) {
         </button>
         {addingExternal && (
           <div className="prj-add-row">
-            <input autoFocus aria-label="External member" placeholder="New member..." value={name} onChange={(e) => setName(e.target.value)} onKeyDown={onKey} />
-            <button type="button" className="prj-icon-button" aria-label="Save member" onClick={addExternal}>
+            <input className="oxle-control" autoFocus aria-label="External member" placeholder="New member..." value={name} onChange={(e) => setName(e.target.value)} onKeyDown={onKey} />
+            <button type="button" className="oxle-icon-button prj-icon-button" aria-label="Save member" onClick={addExternal}>
               <Plus size={14} aria-hidden />
             </button>
           </div>
@@ -556,7 +557,7 @@ function NotesFold({ project, open, onToggle }: { project: Project; open: boolea
       }
     >
       <textarea
-        className="prj-notes"
+        className="oxle-control prj-notes"
         aria-label="Quick notes"
         placeholder="Click above to open full editor or type quick notes here..."
         value={draft}

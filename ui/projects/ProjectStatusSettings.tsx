@@ -7,6 +7,7 @@ import { useEffect, useId, useMemo, useState } from 'react';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
 import { Dropdown, SettingsSection } from '../shell/SettingsFields';
 import { useProjectsStore, type StatusDefinition } from './projectsStore';
+import '../shell/controls.css';
 import './Projects.css';
 
 const HEADING = 'Projects — statuses';
@@ -54,7 +55,7 @@ export function ProjectStatusSettings() {
       title={HEADING}
       className="prj-status-settings"
       headingAction={
-        <button type="button" className="prj-icon-button" title="Add status" aria-label="Add status" onClick={addStatusDefinition}>
+        <button type="button" className="oxle-icon-button prj-icon-button" title="Add status" aria-label="Add status" onClick={addStatusDefinition}>
           <Plus size={16} aria-hidden />
         </button>
       }
@@ -146,7 +147,7 @@ function StatusRow({ definition, groupsId, first, last, onDelete }: StatusRowPro
       <label className="prj-status-field prj-status-name">
         <span>Name</span>
         <input
-          className="settings-input"
+          className="oxle-control settings-input"
           aria-label={`Name for ${name}`}
           value={draftName}
           onChange={(e) => setDraftName(e.target.value)}
@@ -166,7 +167,7 @@ function StatusRow({ definition, groupsId, first, last, onDelete }: StatusRowPro
       <label className="prj-status-field prj-status-group">
         <span>Exclusive group</span>
         <input
-          className="settings-input"
+          className="oxle-control settings-input"
           list={groupsId}
           placeholder="None"
           aria-label={`Exclusive group for ${name}`}
@@ -180,13 +181,13 @@ function StatusRow({ definition, groupsId, first, last, onDelete }: StatusRowPro
         <span>Closed</span>
       </label>
       <div className="prj-status-actions">
-        <button type="button" className="prj-icon-button" title="Move up" aria-label={`Move ${name} up`} disabled={first} onClick={() => reorder(id, -1)}>
+        <button type="button" className="oxle-icon-button prj-icon-button" title="Move up" aria-label={`Move ${name} up`} disabled={first} onClick={() => reorder(id, -1)}>
           <ChevronUp size={16} aria-hidden />
         </button>
-        <button type="button" className="prj-icon-button" title="Move down" aria-label={`Move ${name} down`} disabled={last} onClick={() => reorder(id, 1)}>
+        <button type="button" className="oxle-icon-button prj-icon-button" title="Move down" aria-label={`Move ${name} down`} disabled={last} onClick={() => reorder(id, 1)}>
           <ChevronDown size={16} aria-hidden />
         </button>
-        <button type="button" className="prj-icon-button prj-danger" title="Delete status" aria-label={`Delete ${name}`} onClick={onDelete}>
+        <button type="button" className="oxle-icon-button prj-icon-button prj-danger" title="Delete status" aria-label={`Delete ${name}`} onClick={onDelete}>
           <Trash2 size={16} aria-hidden />
         </button>
       </div>

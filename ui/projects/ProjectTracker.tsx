@@ -12,6 +12,7 @@ import { CreateProjectDialog, DEFAULT_PROJECT_COLOR } from './CreateProjectDialo
 import { PROJECTS_GUIDE } from './projectActions';
 import { ProjectCard } from './ProjectCard';
 import { useProjectsStore, type NewProject } from './projectsStore';
+import '../shell/controls.css';
 import './Projects.css';
 
 const HOUR_MS = 3_600_000;

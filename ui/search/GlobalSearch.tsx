@@ -34,6 +34,7 @@ import {
   type SearchResult,
   type ServerSearchPage,
 } from './searchSources';
+import '../shell/controls.css';
 import './GlobalSearch.css';
 
 export const REMOTE_DELAY_MS = 250;
@@ -229,7 +230,7 @@ export function GlobalSearch() {
   return (
     <div className="global-search">
       <HeaderLeadingPortal>
-        <button type="button" className="search-back" aria-label="Back to previous view" title="Back to previous view" onClick={goBack}>
+        <button type="button" className="oxle-icon-button search-back" aria-label="Back to previous view" title="Back to previous view" onClick={goBack}>
           <ArrowLeft size={18} aria-hidden />
         </button>
       </HeaderLeadingPortal>

@@ -190,7 +190,7 @@ export function GeneralSection() {
             <div className="settings-inline">
               <input
                 id={id}
-                className="settings-input"
+                className="oxle-control settings-input"
                 type="text"
                 placeholder="Oxle"
                 value={s.appName}

@@ -6,6 +6,7 @@ import { offersUpdate, useUpdateStore } from '../update/updateStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { exitAfterFlush } from './exit';
 import { useHeaderSlots } from './headerSlots';
+import './controls.css';
 import './AppMenu.css';
 
 type Theme = 'light' | 'dark' | 'system';
@@ -104,7 +105,7 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
       <button
         ref={buttonRef}
         type="button"
-        className="app-menu-button"
+        className="oxle-icon-button app-menu-button"
         aria-label={updateOffered ? 'Oxle menu, update available' : 'Oxle menu'}
         aria-expanded={open}
         aria-haspopup="dialog"
@@ -114,7 +115,7 @@ export function AppMenu({ menuTitle }: { menuTitle: string }) {
         {updateOffered && <span className="app-menu-update-dot" aria-hidden />}
       </button>
       {open && (
-        <div ref={panelRef} className="app-menu-panel" role="dialog" aria-label="Oxle menu" onKeyDown={onKeyDown}>
+        <div ref={panelRef} className="oxle-flyout app-menu-panel" role="dialog" aria-label="Oxle menu" onKeyDown={onKeyDown}>
           {slots && (
             <>
               <div className="app-menu-tool" role="group" aria-label={menuTitle}>

@@ -1,6 +1,5 @@
-import { X } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
-import { closeOnEscape } from './dialogKeys';
+import { DialogHeader, ModalDialog } from './ModalDialog';
 import './ConfirmDialog.css';
 
 export interface ConfirmDialogProps {
@@ -31,32 +30,27 @@ export function ConfirmDialog({
   const titleId = useId();
   if (!isOpen) return null;
   return (
-    <div className="confirm-overlay" onKeyDown={closeOnEscape(onCancel)}>
-      <div className={`confirm-panel confirm-${type}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <header className="confirm-header">
-          <h2 id={titleId}>{title}</h2>
-          <button type="button" className="confirm-close" aria-label="Close" onClick={onCancel}>
-            <X size={16} aria-hidden />
+    <ModalDialog className={`confirm-panel confirm-${type}`} overlayClassName="confirm-overlay" labelledBy={titleId} onClose={onCancel}>
+      <DialogHeader className="confirm-header" closeClassName="confirm-close" onClose={onCancel}>
+        <h2 id={titleId}>{title}</h2>
+      </DialogHeader>
+      <p className="confirm-message">{message}</p>
+      {children !== undefined && <div className="confirm-body">{children}</div>}
+      <footer className="oxle-dialog-footer oxle-dialog-footer-bar confirm-footer">
+        {cancelText !== '' && (
+          <button type="button" className="oxle-button" onClick={onCancel}>
+            {cancelText}
           </button>
-        </header>
-        <p className="confirm-message">{message}</p>
-        {children !== undefined && <div className="confirm-body">{children}</div>}
-        <footer className="confirm-footer">
-          {cancelText !== '' && (
-            <button type="button" className="oxle-button" onClick={onCancel}>
-              {cancelText}
-            </button>
-          )}
-          <button
-            type="button"
-            className={`oxle-button ${type === 'error' ? 'oxle-button-danger' : 'oxle-button-primary'}`}
-            onClick={onConfirm}
-            autoFocus
-          >
-            {confirmText}
-          </button>
-        </footer>
-      </div>
-    </div>
+        )}
+        <button
+          type="button"
+          className={`oxle-button ${type === 'error' ? 'oxle-button-danger' : 'oxle-button-primary'}`}
+          onClick={onConfirm}
+          autoFocus
+        >
+          {confirmText}
+        </button>
+      </footer>
+    </ModalDialog>
   );
 }

@@ -3,6 +3,7 @@
 
 import { ChevronDown, Eye, EyeOff, Save } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type InputHTMLAttributes, type ReactNode } from 'react';
+import './controls.css';
 import './SettingsFields.css';
 
 /** How long "Saved securely." stays after a save. */
@@ -63,7 +64,7 @@ export function TextField({ label, hint, value, onChange, type = 'text', ...inpu
   return (
     <Field label={label} hint={hint}>
       {(id) => (
-        <input id={id} className="settings-input" type={type} {...input} value={value} onChange={(event) => onChange(event.target.value)} />
+        <input id={id} className="oxle-control settings-input" type={type} {...input} value={value} onChange={(event) => onChange(event.target.value)} />
       )}
     </Field>
   );
@@ -85,7 +86,7 @@ export function SecretInput({ id, value, placeholder, secretName, onChange }: Se
     <div className="settings-secret">
       <input
         id={id}
-        className="settings-input"
+        className="oxle-control settings-input"
         type={shown ? 'text' : 'password'}
         autoComplete="off"
         spellCheck={false}
@@ -186,7 +187,7 @@ export function Dropdown<V extends string>({ value, options, onChange, label, cl
     <div ref={rootRef} className={className ? `oxle-dropdown ${className}` : 'oxle-dropdown'}>
       <button
         type="button"
-        className="oxle-dropdown-button"
+        className="oxle-control oxle-dropdown-button"
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? listId : undefined}
@@ -198,14 +199,14 @@ export function Dropdown<V extends string>({ value, options, onChange, label, cl
         <ChevronDown size={14} aria-hidden />
       </button>
       {open && (
-        <ul className="oxle-dropdown-list" role="listbox" id={listId} aria-label={label}>
+        <ul className="oxle-flyout oxle-dropdown-list" role="listbox" id={listId} aria-label={label}>
           {options.map((option) => (
             <li key={option.value} role="presentation">
               <button
                 type="button"
                 role="option"
                 aria-selected={option.value === value}
-                className={option.value === value ? 'selected' : undefined}
+                className={option.value === value ? 'oxle-menu-item selected oxle-marked' : 'oxle-menu-item'}
                 onClick={() => {
                   onChange(option.value);
                   setOpen(false);

@@ -8,6 +8,7 @@ import { HeaderActionsPortal, ToolMenuPortal } from '../shell/headerSlots';
 import { PageHeading } from '../shell/PageHeading';
 import { ToolEmptyState, ToolViewSwitch } from '../worktools/toolShell';
 import { matchSearch, useViewQuery } from '../worktools/viewQuery';
+import '../shell/controls.css';
 import './SteamGames.css';
 
 export interface SteamGame {
@@ -117,7 +118,7 @@ export function SteamGames() {
       <HeaderActionsPortal>
         <button
           type="button"
-          className="steam-games-back"
+          className="oxle-icon-button steam-games-back"
           title="Back to Media libraries"
           aria-label="Back to Media libraries"
           onClick={() => navigate('/jellyfin')}

@@ -1,9 +1,9 @@
 // Adding or editing a team member, with a search of the BambooHR directory when adding.
 
-import { Loader2, Search, Upload, X } from 'lucide-react';
+import { Loader2, Search, Upload } from 'lucide-react';
 import { useId, useMemo, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { ConfirmDialog } from '../shell/ConfirmDialog';
-import { closeOnEscape } from '../shell/dialogKeys';
+import { DialogActions, DialogHeader, ModalDialog } from '../shell/ModalDialog';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import { cacheAvatar, readAvatarFile, searchDirectory } from './bamboo';
 import { MemberAvatar } from './MemberAvatar';
@@ -153,153 +153,144 @@ export function MemberDialog({ member, fromWatchlist, onClose }: MemberDialogPro
   };
 
   return (
-    <div className="teams-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onKeyDown={closeOnEscape(onClose)}>
-      <form
-        className="teams-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (!searching) save();
-        }}
-      >
-        <header className="teams-dialog-header">
-          <div>
-            <div className="teams-dialog-caption">{member ? 'Edit Person' : 'Add Person'}</div>
-            <h2 id={titleId}>{member ? member.fullName : 'New Team Member'}</h2>
+    <ModalDialog
+      className="oxle-dialog-stack teams-dialog"
+      labelledBy={titleId}
+      onClose={onClose}
+      closeOnBackdrop
+      onSubmit={() => {
+        if (!searching) save();
+      }}
+      after={
+        <ConfirmDialog
+          isOpen={message !== null}
+          title="BambooHR search"
+          message={message ?? ''}
+          confirmText="Close"
+          cancelText=""
+          onConfirm={() => setMessage(null)}
+          onCancel={() => setMessage(null)}
+        />
+      }
+    >
+      <DialogHeader className="oxle-dialog-header teams-dialog-header" closeClassName="teams-icon-button" onClose={onClose}>
+        <div>
+          <div className="teams-dialog-caption">{member ? 'Edit Person' : 'Add Person'}</div>
+          <h2 id={titleId}>{member ? member.fullName : 'New Team Member'}</h2>
+        </div>
+      </DialogHeader>
+
+      {!member && (
+        <button type="button" className="teams-text-button" onClick={() => setSearching((s) => !s)}>
+          {searching ? 'Cancel Search' : 'Find in Bamboo'}
+        </button>
+      )}
+
+      {searching ? (
+        <div className="teams-search">
+          <div className="teams-search-row">
+            <input
+              className="oxle-control teams-input"
+              aria-label="Search by name"
+              placeholder="Search by name..."
+              autoFocus
+              value={searchText}
+              onChange={(e) => setSearchText(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') {
+                  e.preventDefault();
+                  void search();
+                }
+              }}
+            />
+            <button type="button" className="oxle-button oxle-button-primary" disabled={busy} onClick={() => void search()}>
+              {busy ? <Loader2 size={16} className="teams-spin" aria-hidden /> : <Search size={16} aria-hidden />} Search
+            </button>
           </div>
-          <button type="button" className="teams-icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} aria-hidden />
-          </button>
-        </header>
-
-        {!member && (
-          <button type="button" className="teams-text-button" onClick={() => setSearching((s) => !s)}>
-            {searching ? 'Cancel Search' : 'Find in Bamboo'}
-          </button>
-        )}
-
-        {searching ? (
-          <div className="teams-search">
-            <div className="teams-search-row">
-              <input
-                className="teams-input"
-                aria-label="Search by name"
-                placeholder="Search by name..."
-                autoFocus
-                value={searchText}
-                onChange={(e) => setSearchText(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') {
-                    e.preventDefault();
-                    void search();
-                  }
-                }}
-              />
-              <button type="button" className="oxle-button oxle-button-primary" disabled={busy} onClick={() => void search()}>
-                {busy ? <Loader2 size={16} className="teams-spin" aria-hidden /> : <Search size={16} aria-hidden />} Search
+          {results.length > 0 ? (
+            <ul className="teams-results">
+              {results.map((entry) => (
+                <li key={entry.id} className="teams-result">
+                  <div className="teams-result-text">
+                    <div className="teams-result-name">{entry.displayName}</div>
+                    <div className="teams-result-title">{entry.jobTitle}</div>
+                  </div>
+                  <button type="button" className="oxle-button" disabled={selecting !== null} onClick={() => void select(entry)}>
+                    {selecting === entry.id ? <Loader2 size={14} className="teams-spin" aria-hidden /> : null}
+                    Select
+                  </button>
+                </li>
+              ))}
+            </ul>
+          ) : (
+            searchText !== '' && !busy && <p className="teams-muted">No results found (or press Search)</p>
+          )}
+        </div>
+      ) : (
+        <div className="teams-form">
+          <Field label="Full Name">
+            {(id) => (
+              <input id={id} className="oxle-control teams-input" placeholder="e.g. Alex Morgan" autoFocus={!member} value={fullName} onChange={(e) => setFullName(e.target.value)} />
+            )}
+          </Field>
+          <Field label="Role / Position">
+            {(id) => (
+              <input id={id} className="oxle-control teams-input" placeholder="e.g. Senior Frontend Engineer" value={role} onChange={(e) => setRole(e.target.value)} />
+            )}
+          </Field>
+          <label className="teams-check">
+            <input type="checkbox" checked={includeInMyTeam} onChange={(e) => setIncludeInMyTeam(e.target.checked)} />
+            <span>
+              Include in My Team
+              <span className="teams-hint">Shows this member on the My Team roster and manager dashboard.</span>
+            </span>
+          </label>
+          <div className="teams-field">
+            <span>Avatar</span>
+            <div className="teams-avatar-row">
+              <MemberAvatar name={fullName} picture={avatarUrl} size={48} />
+              <button type="button" className="oxle-button" onClick={() => fileInput.current?.click()}>
+                <Upload size={16} aria-hidden /> Upload Avatar
               </button>
+              <input ref={fileInput} type="file" accept="image/*" hidden aria-label="Avatar file" onChange={(e) => void upload(e)} />
             </div>
-            {results.length > 0 ? (
-              <ul className="teams-results">
-                {results.map((entry) => (
-                  <li key={entry.id} className="teams-result">
-                    <div className="teams-result-text">
-                      <div className="teams-result-name">{entry.displayName}</div>
-                      <div className="teams-result-title">{entry.jobTitle}</div>
-                    </div>
-                    <button type="button" className="oxle-button" disabled={selecting !== null} onClick={() => void select(entry)}>
-                      {selecting === entry.id ? <Loader2 size={14} className="teams-spin" aria-hidden /> : null}
-                      Select
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            ) : (
-              searchText !== '' && !busy && <p className="teams-muted">No results found (or press Search)</p>
+            <span className="teams-hint">
+              {hasKey ? 'Manual upload overrides Bamboo when selected.' : 'Optional when BambooHR is not connected.'}
+            </span>
+            {avatarError && (
+              <span className="teams-error" role="alert">
+                {avatarError}
+              </span>
             )}
           </div>
-        ) : (
-          <div className="teams-form">
-            <Field label="Full Name">
-              {(id) => (
-                <input id={id} className="teams-input" placeholder="e.g. Alex Morgan" autoFocus={!member} value={fullName} onChange={(e) => setFullName(e.target.value)} />
-              )}
-            </Field>
-            <Field label="Role / Position">
-              {(id) => (
-                <input id={id} className="teams-input" placeholder="e.g. Senior Frontend Engineer" value={role} onChange={(e) => setRole(e.target.value)} />
-              )}
-            </Field>
-            <label className="teams-check">
-              <input type="checkbox" checked={includeInMyTeam} onChange={(e) => setIncludeInMyTeam(e.target.checked)} />
-              <span>
-                Include in My Team
-                <span className="teams-hint">Shows this member on the My Team roster and manager dashboard.</span>
-              </span>
-            </label>
-            <div className="teams-field">
-              <span>Avatar</span>
-              <div className="teams-avatar-row">
-                <MemberAvatar name={fullName} picture={avatarUrl} size={48} />
-                <button type="button" className="oxle-button" onClick={() => fileInput.current?.click()}>
-                  <Upload size={16} aria-hidden /> Upload Avatar
-                </button>
-                <input ref={fileInput} type="file" accept="image/*" hidden aria-label="Avatar file" onChange={(e) => void upload(e)} />
-              </div>
-              <span className="teams-hint">
-                {hasKey ? 'Manual upload overrides Bamboo when selected.' : 'Optional when BambooHR is not connected.'}
-              </span>
-              {avatarError && (
-                <span className="teams-error" role="alert">
-                  {avatarError}
-                </span>
-              )}
+          <div className="teams-field">
+            <span>Initial Status</span>
+            <div className="teams-swatches" role="group" aria-label="Initial Status">
+              {HEALTH_VALUES.map((value) => (
+                <button
+                  key={value}
+                  type="button"
+                  className="teams-swatch"
+                  title={HEALTH_NAMES[value]}
+                  aria-label={HEALTH_NAMES[value]}
+                  aria-pressed={health === value}
+                  style={{ background: HEALTH_COLORS[value] }}
+                  onClick={() => setHealth(value)}
+                />
+              ))}
             </div>
-            <div className="teams-field">
-              <span>Initial Status</span>
-              <div className="teams-swatches" role="group" aria-label="Initial Status">
-                {HEALTH_VALUES.map((value) => (
-                  <button
-                    key={value}
-                    type="button"
-                    className="teams-swatch"
-                    title={HEALTH_NAMES[value]}
-                    aria-label={HEALTH_NAMES[value]}
-                    aria-pressed={health === value}
-                    style={{ background: HEALTH_COLORS[value] }}
-                    onClick={() => setHealth(value)}
-                  />
-                ))}
-              </div>
-            </div>
-            <Field label="BambooHR Employee ID (Optional)" hint="Used to fetch vacation days and time-off requests.">
-              {(id) => <input id={id} className="teams-input" placeholder="e.g. 1045" value={bambooId} onChange={(e) => setBambooId(e.target.value)} />}
-            </Field>
           </div>
-        )}
+          <Field label="BambooHR Employee ID (Optional)" hint="Used to fetch vacation days and time-off requests.">
+            {(id) => <input id={id} className="oxle-control teams-input" placeholder="e.g. 1045" value={bambooId} onChange={(e) => setBambooId(e.target.value)} />}
+          </Field>
+        </div>
+      )}
 
-        <footer className="teams-dialog-footer">
-          <button type="button" className="oxle-button" onClick={onClose}>
-            Cancel
-          </button>
-          {!searching && (
-            <button type="submit" className="oxle-button oxle-button-primary" disabled={fullName === ''}>
-              {member ? 'Save Changes' : 'Add Person'}
-            </button>
-          )}
-        </footer>
-      </form>
-      <ConfirmDialog
-        isOpen={message !== null}
-        title="BambooHR search"
-        message={message ?? ''}
-        confirmText="Close"
-        cancelText=""
-        onConfirm={() => setMessage(null)}
-        onCancel={() => setMessage(null)}
+      <DialogActions
+        submitText={searching ? undefined : member ? 'Save Changes' : 'Add Person'}
+        submitDisabled={fullName === ''}
+        onCancel={onClose}
       />
-    </div>
+    </ModalDialog>
   );
 }

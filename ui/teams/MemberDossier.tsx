@@ -228,7 +228,7 @@ function BirthdayField({ member }: { member: TeamMember }) {
   if (editing) {
     return (
       <input
-        className="teams-input teams-birthday-input"
+        className="oxle-control teams-input teams-birthday-input"
         aria-label="Birthday"
         placeholder="MM-DD"
         autoFocus
@@ -270,7 +270,7 @@ function EventCreator({ memberId }: { memberId: string }) {
       </label>
       <textarea
         id={textId}
-        className="teams-input teams-creator-text"
+        className="oxle-control teams-input teams-creator-text"
         placeholder="What's happening?"
         value={text}
         onChange={(e) => setText(e.target.value)}

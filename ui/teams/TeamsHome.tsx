@@ -22,6 +22,7 @@ import {
   type TimeOffRecord,
 } from './teamsModel';
 import { useTeamsStore } from './teamsStore';
+import '../shell/controls.css';
 import './Teams.css';
 
 export const TEAMS_GUIDE = 'Teams';
@@ -239,7 +240,7 @@ function MemberCard({ member, timeOff, onOpen, onEdit, onDelete }: MemberCardPro
       <div className="team-card-menu">
         <button
           type="button"
-          className="team-card-menu-button"
+          className="oxle-icon-button team-card-menu-button"
           aria-label={`Options for ${member.fullName}`}
           aria-haspopup="menu"
           aria-expanded={menuOpen}
@@ -251,11 +252,11 @@ function MemberCard({ member, timeOff, onOpen, onEdit, onDelete }: MemberCardPro
           <MoreHorizontal size={16} aria-hidden />
         </button>
         {menuOpen && (
-          <div className="team-card-menu-list" role="menu">
-            <button type="button" role="menuitem" onClick={act(onEdit)}>
+          <div className="oxle-flyout team-card-menu-list" role="menu">
+            <button type="button" role="menuitem" className="oxle-menu-item" onClick={act(onEdit)}>
               Edit Member
             </button>
-            <button type="button" role="menuitem" className="team-danger" onClick={act(onDelete)}>
+            <button type="button" role="menuitem" className="oxle-menu-item team-danger" onClick={act(onDelete)}>
               Delete Member
             </button>
           </div>

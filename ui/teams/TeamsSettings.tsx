@@ -49,7 +49,7 @@ export function TeamsSettings() {
               <span className="teams-subdomain-fixed">https://</span>
               <input
                 id={id}
-                className="settings-input"
+                className="oxle-control settings-input"
                 type="text"
                 spellCheck={false}
                 autoComplete="off"

@@ -4,6 +4,7 @@ import { Pause, Play, RotateCcw, SkipForward } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { nextPhase, PHASE_LABELS, PHASE_PLURALS, PHASES, phaseLengthMs, remainingAt, type PomodoroSession } from './pomodoro';
 import { usePomodoroStore } from './pomodoroStore';
+import '../shell/controls.css';
 import './PomodoroCard.css';
 
 const STATUS_TEXT = { running: 'Running', paused: 'Paused', complete: 'Complete' } as const;
@@ -80,7 +81,7 @@ export function PomodoroCard() {
           <button
             key={phase}
             type="button"
-            className="pomodoro-phase"
+            className="oxle-pill pomodoro-phase"
             aria-pressed={session.phase === phase}
             disabled={isRunning}
             onClick={() => select(phase)}

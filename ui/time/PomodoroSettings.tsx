@@ -54,7 +54,7 @@ export function PomodoroSettings() {
             <div className="pomodoro-settings-unit">
               <input
                 id={`${id}-${key}`}
-                className="settings-input"
+                className="oxle-control settings-input"
                 type="number"
                 min={MIN_MINUTES}
                 max={MAX_MINUTES}

@@ -31,6 +31,7 @@ import {
   type Shortcut,
   type Suggestion,
 } from './timeModel';
+import '../shell/controls.css';
 import './TimeTracker.css';
 
 type View = 'overview' | 'timeline' | 'pomodoro';
@@ -156,13 +157,13 @@ export function TimeTracker() {
           trailing={
             view !== 'pomodoro' && (
               <div className="time-date-nav">
-                <button type="button" className="time-icon-button" aria-label="Previous day" onClick={() => setChosenDay(addDays(day, -1))}>
+                <button type="button" className="oxle-icon-button time-icon-button" aria-label="Previous day" onClick={() => setChosenDay(addDays(day, -1))}>
                   <ChevronLeft size={16} aria-hidden />
                 </button>
                 <span className="time-date-label">{dayLabel(day, today)}</span>
                 <button
                   type="button"
-                  className="time-icon-button"
+                  className="oxle-icon-button time-icon-button"
                   aria-label="Next day"
                   disabled={day >= today}
                   onClick={() => {
@@ -453,12 +454,12 @@ function QuickStart({ shortcuts, searching, onStart, onHide }: { shortcuts: Shor
               <li key={label} className={`time-shortcut time-shortcut-${kind}`}>
                 <Icon size={14} aria-hidden className="time-shortcut-kind" />
                 <span className="time-shortcut-label">{label}</span>
-                <button type="button" className="time-icon-button" aria-label={`Start ${label}`} onClick={() => onStart(label)}>
+                <button type="button" className="oxle-icon-button time-icon-button" aria-label={`Start ${label}`} onClick={() => onStart(label)}>
                   <Play size={14} aria-hidden />
                 </button>
                 <button
                   type="button"
-                  className="time-icon-button"
+                  className="oxle-icon-button time-icon-button"
                   aria-label={`Remove ${label} from Quick Start`}
                   title="Remove from Quick Start"
                   onClick={() => onHide(label)}
@@ -530,10 +531,10 @@ function Timeline({ entries, activeId, now, target, query, isToday, onAdjust }: 
             <span className="time-entry-actions">
               {!isRunning && (
                 <>
-                  <button type="button" className="time-icon-button" title="-10m" onClick={() => onAdjust(entry.id, -TEN_MINUTES_MS)}>
+                  <button type="button" className="oxle-icon-button time-icon-button" title="-10m" onClick={() => onAdjust(entry.id, -TEN_MINUTES_MS)}>
                     -
                   </button>
-                  <button type="button" className="time-icon-button" title="+10m" onClick={() => onAdjust(entry.id, TEN_MINUTES_MS)}>
+                  <button type="button" className="oxle-icon-button time-icon-button" title="+10m" onClick={() => onAdjust(entry.id, TEN_MINUTES_MS)}>
                     +
                   </button>
                   <button type="button" className="oxle-button time-resume" onClick={() => resumeTimeLog(entry.id)}>
@@ -541,7 +542,7 @@ function Timeline({ entries, activeId, now, target, query, isToday, onAdjust }: 
                   </button>
                 </>
               )}
-              <button type="button" className="time-icon-button" aria-label={`Delete ${entry.label}`} title="Delete" onClick={() => deleteTimeLog(entry.id)}>
+              <button type="button" className="oxle-icon-button time-icon-button" aria-label={`Delete ${entry.label}`} title="Delete" onClick={() => deleteTimeLog(entry.id)}>
                 <Trash2 size={14} aria-hidden />
               </button>
             </span>

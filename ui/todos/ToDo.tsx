@@ -22,6 +22,7 @@ import {
   type ProjectRef,
   type TodoView,
 } from './todoList';
+import '../shell/controls.css';
 import './ToDo.css';
 
 const VIEWS = [
@@ -101,7 +102,7 @@ export function ToDo() {
                   <button type="button" aria-pressed={name === chosen} onClick={() => setCategory(name === chosen ? '' : name)}>
                     {name}
                   </button>
-                  <button type="button" className="todo-pill-remove" title="Remove Category" aria-label="Remove Category" onClick={() => setRemoving(name)}>
+                  <button type="button" className="oxle-icon-button todo-pill-remove" title="Remove Category" aria-label="Remove Category" onClick={() => setRemoving(name)}>
                     <X size={12} aria-hidden />
                   </button>
                 </span>
@@ -208,7 +209,7 @@ function TodoRow({ item, projects, target, onPress, onToggle, onProgress, onClea
           {item.category ? (
             <span className="todo-pill small">
               <span>{item.category}</span>
-              <button type="button" className="todo-pill-remove" title="Remove Tag" aria-label="Remove Tag" onClick={onClearCategory}>
+              <button type="button" className="oxle-icon-button todo-pill-remove" title="Remove Tag" aria-label="Remove Tag" onClick={onClearCategory}>
                 <X size={10} aria-hidden />
               </button>
             </span>
@@ -233,7 +234,7 @@ function TodoRow({ item, projects, target, onPress, onToggle, onProgress, onClea
           )}
         </div>
       </div>
-      <button type="button" className="todo-delete" title="Delete Task" aria-label="Delete Task" onClick={onDelete}>
+      <button type="button" className="oxle-icon-button oxle-row-delete todo-delete" title="Delete Task" aria-label="Delete Task" onClick={onDelete}>
         <Trash2 size={14} aria-hidden />
       </button>
     </li>

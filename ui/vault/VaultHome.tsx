@@ -2,9 +2,9 @@
 // selected item's details with its secret and history, and the dialog that adds an item.
 
 import { Copy, ExternalLink, Eye, EyeOff, Globe, HardDrive, KeyRound, Lock, PanelLeft, Plus, ShieldCheck, Trash2, type LucideIcon } from 'lucide-react';
-import { useEffect, useId, useMemo, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useId, useMemo, useState, type ReactNode } from 'react';
 import { openExternal } from '../bridge';
-import { closeOnEscape } from '../shell/dialogKeys';
+import { DialogActions, ModalDialog } from '../shell/ModalDialog';
 import { HeaderActionsPortal, HeaderLeadingPortal, ToolCreateAction, ToolEmptyState, ToolGuide } from '../worktools/toolShell';
 import { copyText } from './clipboard';
 import {
@@ -15,6 +15,7 @@ import {
   type VaultCategoryFilter,
   type VaultItem,
 } from './vaultStore';
+import '../shell/controls.css';
 import './VaultHome.css';
 
 export const OPEN_REFUSED = 'Only web addresses (http or https) can be opened from the Vault.';
@@ -98,7 +99,7 @@ export function VaultHome() {
       <HeaderLeadingPortal>
         <button
           type="button"
-          className="vault-header-button"
+          className="oxle-icon-button vault-header-button"
           aria-label="Toggle item list"
           aria-expanded={listShown}
           title={listShown ? 'Hide item list' : 'Show item list'}
@@ -187,7 +188,7 @@ function CopyButton({ label, text, secret = false }: { label: string; text: stri
   return (
     <button
       type="button"
-      className="vault-icon-button"
+      className="oxle-icon-button vault-icon-button"
       aria-label={label}
       title={label}
       disabled={text === ''}
@@ -241,7 +242,7 @@ function ItemDetail({ item, revealed, onReveal }: ItemDetailProps) {
           value={item.title}
           onChange={(event) => updateItem(item.id, { title: event.target.value })}
         />
-        <button type="button" className="vault-icon-button vault-delete" aria-label="Delete Item" title="Delete Item" onClick={() => deleteItem(item.id)}>
+        <button type="button" className="oxle-icon-button vault-icon-button vault-delete" aria-label="Delete Item" title="Delete Item" onClick={() => deleteItem(item.id)}>
           <Trash2 size={16} aria-hidden />
         </button>
       </div>
@@ -266,7 +267,7 @@ function ItemDetail({ item, revealed, onReveal }: ItemDetailProps) {
           </div>
         </div>
         <input
-          className="vault-secret-field"
+          className="oxle-control vault-secret-field"
           type={revealed ? 'text' : 'password'}
           aria-label="Current Secret"
           value={secret}
@@ -291,7 +292,7 @@ function ItemDetail({ item, revealed, onReveal }: ItemDetailProps) {
           }}
           extra={
             (item.url ?? '') !== '' && (
-              <button type="button" className="vault-icon-button" aria-label="Open" title="Open" onClick={open}>
+              <button type="button" className="oxle-icon-button vault-icon-button" aria-label="Open" title="Open" onClick={open}>
                 <ExternalLink size={15} aria-hidden />
               </button>
             )
@@ -310,6 +311,7 @@ function ItemDetail({ item, revealed, onReveal }: ItemDetailProps) {
         </label>
         <textarea
           id={ids.notes}
+          className="oxle-control"
           placeholder="Add notes, 2FA backup codes, or instructions..."
           value={item.notes ?? ''}
           onChange={(event) => updateItem(item.id, { notes: event.target.value })}
@@ -350,7 +352,7 @@ function Field({ id, label, placeholder, value, onChange, extra }: FieldProps) {
     <div className="vault-field">
       <label htmlFor={id}>{label}</label>
       <div className="vault-field-row">
-        <input id={id} placeholder={placeholder} value={value} spellCheck={false} autoComplete="off" onChange={(event) => onChange(event.target.value)} />
+        <input id={id} className="oxle-control" placeholder={placeholder} value={value} spellCheck={false} autoComplete="off" onChange={(event) => onChange(event.target.value)} />
         {extra}
         <CopyButton label={`Copy ${label}`} text={value} />
       </div>
@@ -371,46 +373,36 @@ function AddItemDialog({ onCancel, onSave }: AddItemDialogProps) {
   const [domain, setDomain] = useState('');
   const [secret, setSecret] = useState('');
 
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
+  const submit = () => {
     if (title.trim() === '' || secret === '') return;
     onSave({ title, category, username, domain, currentInfo: secret });
   };
 
   return (
-    <div className="confirm-overlay" onKeyDown={closeOnEscape(onCancel)}>
-      <form className="confirm-panel vault-add" role="dialog" aria-modal="true" aria-labelledby={titleId} onSubmit={submit}>
-        <header className="confirm-header">
-          <h2 id={titleId}>Add New Vault Item</h2>
-        </header>
-        <div className="vault-add-fields">
-          <select aria-label="Category" value={category} onChange={(event) => setCategory(event.target.value as VaultCategory)}>
-            <option value="Login">Login</option>
-            <option value="Key">Key / Token</option>
-            <option value="Server">Server</option>
-            <option value="Other">Other</option>
-          </select>
-          <input aria-label="Title" placeholder="Title" value={title} autoFocus onChange={(event) => setTitle(event.target.value)} />
-          <input aria-label="Username (Optional)" placeholder="Username (Optional)" value={username} autoComplete="off" onChange={(event) => setUsername(event.target.value)} />
-          <input aria-label="Domain / host (Optional)" placeholder="Domain / host (Optional)" value={domain} autoComplete="off" onChange={(event) => setDomain(event.target.value)} />
-          <textarea
-            className="vault-add-secret"
-            aria-label="Secret Value (Password, Key...)"
-            placeholder="Secret Value (Password, Key...)"
-            value={secret}
-            spellCheck={false}
-            onChange={(event) => setSecret(event.target.value)}
-          />
-        </div>
-        <footer className="confirm-footer">
-          <button type="button" className="oxle-button" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="submit" className="oxle-button oxle-button-primary">
-            Save Item
-          </button>
-        </footer>
-      </form>
-    </div>
+    <ModalDialog className="confirm-panel vault-add" overlayClassName="confirm-overlay" labelledBy={titleId} onClose={onCancel} onSubmit={submit}>
+      <header className="confirm-header">
+        <h2 id={titleId}>Add New Vault Item</h2>
+      </header>
+      <div className="vault-add-fields">
+        <select className="oxle-control" aria-label="Category" value={category} onChange={(event) => setCategory(event.target.value as VaultCategory)}>
+          <option value="Login">Login</option>
+          <option value="Key">Key / Token</option>
+          <option value="Server">Server</option>
+          <option value="Other">Other</option>
+        </select>
+        <input className="oxle-control" aria-label="Title" placeholder="Title" value={title} autoFocus onChange={(event) => setTitle(event.target.value)} />
+        <input className="oxle-control" aria-label="Username (Optional)" placeholder="Username (Optional)" value={username} autoComplete="off" onChange={(event) => setUsername(event.target.value)} />
+        <input className="oxle-control" aria-label="Domain / host (Optional)" placeholder="Domain / host (Optional)" value={domain} autoComplete="off" onChange={(event) => setDomain(event.target.value)} />
+        <textarea
+          className="oxle-control vault-add-secret"
+          aria-label="Secret Value (Password, Key...)"
+          placeholder="Secret Value (Password, Key...)"
+          value={secret}
+          spellCheck={false}
+          onChange={(event) => setSecret(event.target.value)}
+        />
+      </div>
+      <DialogActions className="oxle-dialog-footer-bar confirm-footer" submitText="Save Item" onCancel={onCancel} />
+    </ModalDialog>
   );
 }

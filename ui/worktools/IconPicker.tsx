@@ -1,9 +1,10 @@
 // Picks a tool's icon from the icon packs in the data folder, or from a pasted address or path.
 
-import { Image as ImageIcon, Layers, TriangleAlert, X } from 'lucide-react';
+import { Image as ImageIcon, Layers, TriangleAlert } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { assetUrl, invoke } from '../bridge';
 import { useSettingsStore } from '../persistence/settingsStore';
+import { DialogHeader } from '../shell/ModalDialog';
 import { matchPackIcons, type ToolDefinition } from './tools';
 import './IconPicker.css';
 
@@ -157,17 +158,14 @@ export function IconPicker({ tool, onClose }: { tool: ToolDefinition; onClose():
   }
 
   return (
-    <div className="icon-picker-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="icon-picker" role="dialog" aria-modal="true" aria-label="Change Icon">
-        <header className="icon-picker-header">
+    <div className="oxle-overlay icon-picker-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="oxle-dialog icon-picker" role="dialog" aria-modal="true" aria-label="Change Icon">
+        <DialogHeader className="icon-picker-header" closeClassName="icon-picker-close" onClose={onClose}>
           <div>
             <h2>Change Icon</h2>
             <div className="icon-picker-subtitle">Picking for {tool.name}</div>
           </div>
-          <button type="button" className="icon-picker-close" aria-label="Close" onClick={onClose}>
-            <X size={16} aria-hidden />
-          </button>
-        </header>
+        </DialogHeader>
 
         <div className="icon-picker-packs">
           {packs.map((pack) => (
@@ -209,7 +207,7 @@ export function IconPicker({ tool, onClose }: { tool: ToolDefinition; onClose():
             Apply Pack to All
           </button>
           <input
-            className="icon-picker-input"
+            className="oxle-control icon-picker-input"
             type="text"
             value={pasted}
             placeholder="Paste Icon URL or full local path..."

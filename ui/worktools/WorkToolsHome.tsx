@@ -11,6 +11,7 @@ import { startRecentActivityWatchers, useRecentActivityStore } from './recentAct
 import { ToolIcon } from './toolIcons';
 import { toolPages } from './toolPages';
 import { isToolActive, moveTool, rosterOrder, selectedToolId, toolById, type ToolDefinition, type ToolId } from './tools';
+import '../shell/controls.css';
 import './WorkToolsHome.css';
 
 interface MenuState {
@@ -139,20 +140,20 @@ function ToolContextMenu({ menu, hasOverride, onClose, onMove, onChangeIcon, onR
   };
 
   return (
-    <div ref={ref} className="tool-context-menu" role="menu" aria-label={menu.tool.name} style={position}>
+    <div ref={ref} className="oxle-flyout tool-context-menu" role="menu" aria-label={menu.tool.name} style={position}>
       <div className="tool-context-label">{menu.tool.name}</div>
-      <button type="button" role="menuitem" onClick={act(() => onMove(-1))}>
+      <button type="button" role="menuitem" className="oxle-menu-item" onClick={act(() => onMove(-1))}>
         Move left
       </button>
-      <button type="button" role="menuitem" onClick={act(() => onMove(1))}>
+      <button type="button" role="menuitem" className="oxle-menu-item" onClick={act(() => onMove(1))}>
         Move right
       </button>
       <div className="tool-context-separator" role="separator" />
-      <button type="button" role="menuitem" onClick={act(onChangeIcon)}>
+      <button type="button" role="menuitem" className="oxle-menu-item" onClick={act(onChangeIcon)}>
         Change Icon
       </button>
       {hasOverride && (
-        <button type="button" role="menuitem" onClick={act(onReset)}>
+        <button type="button" role="menuitem" className="oxle-menu-item" onClick={act(onReset)}>
           Reset Default
         </button>
       )}

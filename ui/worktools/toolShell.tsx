@@ -5,6 +5,7 @@ import { CircleHelp, X, type LucideIcon } from 'lucide-react';
 import { Fragment, useEffect, useState, type ButtonHTMLAttributes, type FormEvent, type ReactNode } from 'react';
 import { Duotone } from './duotone';
 import { completedToolGuidesOf, useWorkToolsStore } from './workToolsStore';
+import '../shell/controls.css';
 import './toolShell.css';
 
 export { HeaderActionsPortal, HeaderLeadingPortal, ToolMenuPortal } from '../shell/headerSlots';
@@ -16,7 +17,7 @@ export interface ToolCreateActionProps extends ButtonHTMLAttributes<HTMLButtonEl
 
 export function ToolCreateAction({ icon, className, type = 'button', children, ...rest }: ToolCreateActionProps) {
   return (
-    <button type={type} className={className ? `tool-create-action ${className}` : 'tool-create-action'} {...rest}>
+    <button type={type} className={className ? `oxle-control tool-create-action ${className}` : 'oxle-control tool-create-action'} {...rest}>
       <Duotone icon={icon} size={20} />
       {children}
     </button>
@@ -70,7 +71,7 @@ export function ToolGuide({ tool, title, description, children, onOpen, onVisibi
         <section className="tool-guide" aria-label={`${tool} getting started`}>
           <div className="tool-guide-head">
             <h2 className="tool-guide-title">{title}</h2>
-            <button type="button" className="tool-guide-dismiss" aria-label="Dismiss getting started" onClick={dismiss}>
+            <button type="button" className="oxle-icon-button tool-guide-dismiss" aria-label="Dismiss getting started" onClick={dismiss}>
               <X size={16} aria-hidden />
             </button>
           </div>
