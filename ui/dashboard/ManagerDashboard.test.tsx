@@ -1,5 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { vi } from 'vitest';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
@@ -7,8 +6,8 @@ import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { DEFAULT_SESSION } from '../time/pomodoro';
 import { resetPomodoroForTests, usePomodoroStore } from '../time/pomodoroStore';
 import { resetRecentActivityForTests, useRecentActivityStore, type RecentActivityEntry } from '../worktools/recentActivityStore';
+import { openTools } from '../worktools/testTools';
 import type { TimeLog } from '../worktools/timeLog';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
 import { useWorkToolsStore, type TodoItem } from '../worktools/workToolsStore';
 import { useProjectsStore, type ProjectsState } from '../projects/projectsStore';
 import { DEFAULT_STATUS_DEFINITIONS, type Project } from '../projects/statusRules';
@@ -43,10 +42,7 @@ async function start({ path = '/worktools', layout = {}, activity = [], todos = 
   useDashboardStore.setState(layout);
   useTeamsStore.setState(team);
   useProjectsStore.setState(projects);
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   await screen.findByRole('region', { name: 'World clock' }).catch(() => screen.findByText(/No (matching )?widgets/));
   return router;
 }

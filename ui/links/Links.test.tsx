@@ -1,11 +1,9 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { vi } from 'vitest';
-import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
+import { guidesDone, openTools } from '../worktools/testTools';
 import { useWorkToolsStore, type LinkRecord } from '../worktools/workToolsStore';
 
 let shell: ShellHost;
@@ -48,12 +46,9 @@ async function start(links: LinkRecord[], { path = '/worktools/links', email = '
     links,
     jiraEmail: email,
     jiraToken: token,
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: ['Links'] },
+    uiPreferences: guidesDone(['Links']),
   });
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   await screen.findByRole('textbox', { name: 'Link URL' });
   return router;
 }

@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { useVideoOverlayStore } from '../player/videoOverlayStore';
+import { localSong } from '../test/records';
 import { SERVER_NOT_CONNECTED, SERVER_UNAVAILABLE, type MediaRoot } from './library';
 import { usePlaylistStore } from './playlistStore';
 import { entries, renderMedia, settle, setUpMediaHost, spyOnPlayer, type MediaHost } from './testLibrary';
@@ -322,7 +323,7 @@ describe('opening entries', () => {
 });
 
 describe('playlists', () => {
-  const track = (id: string) => ({ id, title: `Song ${id}`, artist: 'Ann', album: 'Blue', source: { kind: 'local', rootId: 'music', path: `${id}.mp3` } });
+  const track = (id: string) => localSong(id);
 
   it('lists saved playlists, plays one as a whole and removes one without touching files', async () => {
     media.storage.stores.set('media_config.json', {

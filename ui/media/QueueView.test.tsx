@@ -2,20 +2,13 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { useSaveStatusStore } from '../persistence/saveStatusStore';
 import type { PlayerItem } from '../player/mediaSource';
+import { localSong as local } from '../test/records';
 import { usePlaylistStore } from './playlistStore';
 import { renderMedia, setUpMediaHost, spyOnPlayer, type MediaHost, type PlayerSpies } from './testLibrary';
 
 let media: MediaHost;
 let player: PlayerSpies;
 
-const local = (id: string, extra: Partial<PlayerItem> = {}): PlayerItem => ({
-  id,
-  title: `Song ${id}`,
-  artist: 'Ann',
-  album: 'Blue',
-  source: { kind: 'local', rootId: 'music', path: `${id}.mp3` },
-  ...extra,
-});
 const onServer = (id: string): PlayerItem => ({
   id,
   title: `Tune ${id}`,

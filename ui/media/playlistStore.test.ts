@@ -2,6 +2,7 @@ import { flushAllSaves } from '../persistence/saveQueue';
 import { useSaveStatusStore } from '../persistence/saveStatusStore';
 import type { PlayerItem } from '../player/mediaSource';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
+import { localSong } from '../test/records';
 import {
   INVALID_PLAYLIST_DOCUMENT,
   PLAYLISTS_NOT_READY,
@@ -15,14 +16,8 @@ let shell: ShellHost;
 const store = () => usePlaylistStore.getState();
 const STORE = 'media_config.json';
 
-const track = (id: string, extra: Record<string, unknown> = {}) => ({
-  id,
-  title: `Song ${id}`,
-  artist: 'Ann',
-  album: 'Blue',
-  source: { kind: 'local', rootId: 'music', path: `${id}.mp3` },
-  ...extra,
-});
+// Stored tracks, which may hold what a valid item cannot.
+const track = (id: string, extra: Record<string, unknown> = {}) => ({ ...localSong(id), ...extra });
 const doc = (playlists: unknown[], extra: Record<string, unknown> = {}) => ({ schemaVersion: 1, playlists, ...extra });
 const stored = () => JSON.parse(shell.storage.stores.get(STORE)!.text);
 

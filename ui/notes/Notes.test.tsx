@@ -7,6 +7,7 @@ import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
 import { WorkToolsHome } from '../worktools/WorkToolsHome';
+import { guidesDone, openTools } from '../worktools/testTools';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import { installFakeNotes, type FakeNotes } from './fakeNotes';
 import { NotesSettingsSection } from './NotesFields';
@@ -31,12 +32,10 @@ async function start(
   } else {
     useWorkToolsStore.setState({
       isInitialized: true,
-      uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: guideDone ? ['Notes'] : [] },
+      uiPreferences: guidesDone(guideDone ? ['Notes'] : []),
     });
   }
-  await flushAllSaves();
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path);
   // Settled once the context is taken and the first tree has loaded.
   await waitFor(() => expect(screen.getByRole('button', { name: 'Use Notes root for new notes' }).title).toBe(notes.context.path));
   await waitFor(() => expect(document.querySelector('.notes-list-scroll')!.children.length).toBeGreaterThan(0));

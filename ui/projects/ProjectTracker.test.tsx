@@ -1,12 +1,10 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { vi } from 'vitest';
-import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { useVaultStore } from '../vault/vaultStore';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
+import { guidesDone, openTools } from '../worktools/testTools';
 import { useWorkToolsStore, type TodoItem } from '../worktools/workToolsStore';
 import { resetProjectsStoreForTests, useProjectsStore, type Project } from './projectsStore';
 
@@ -52,13 +50,10 @@ async function start(projects: Project[], { path = '/worktools/projects', todos 
     todos,
     jiraEmail: 'me@acme.com',
     jiraToken: 'tok',
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: ['Projects'] },
+    uiPreferences: guidesDone(['Projects']),
   });
   useProjectsStore.setState({ isInitialized: true, projects });
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   await screen.findByRole('textbox', { name: 'Project name' });
   return router;
 }

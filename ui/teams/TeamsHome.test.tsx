@@ -1,11 +1,10 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { vi } from 'vitest';
-import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
+import { teamMember as member } from '../test/records';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
+import { guidesDone, openTools } from '../worktools/testTools';
 import { useWorkToolsStore } from '../worktools/workToolsStore';
 import { installFakeBamboo, PNG_BYTES, PNG_DATA_URL, type FakeBamboo } from './fakeBamboo';
 import type { Interaction, TeamMember } from './teamsModel';
@@ -15,14 +14,6 @@ let shell: ShellHost;
 let bamboo: FakeBamboo;
 const PHOTO = 'https://images.bamboohr.com/photos/7.jpg';
 
-const member = (id: string, over: Partial<TeamMember> = {}): TeamMember => ({
-  id,
-  fullName: `Person ${id}`,
-  role: 'Engineer',
-  tags: ['My Team'],
-  health: 'green',
-  ...over,
-});
 
 interface Start {
   members?: TeamMember[];
@@ -43,7 +34,7 @@ async function start({ members = [], interactions = [], apiKey = '', domain = ''
   await useSettingsStore.getState().initialize();
   useWorkToolsStore.setState({
     isInitialized: true,
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: guides },
+    uiPreferences: guidesDone(guides),
   });
   useTeamsStore.setState({
     isInitialized: true,
@@ -52,10 +43,7 @@ async function start({ members = [], interactions = [], apiKey = '', domain = ''
     config: { teamName: 'My Team', bambooDomain: domain, bambooApiKey: apiKey },
     timeOffData: [],
   });
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   return router;
 }
 

@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeStorage, type FakeStorage } from '../persistence/fakeStorage';
 import { flushAllSaves, resetSaveQueueForTests } from '../persistence/saveQueue';
 import { installFakeHost, type FakeHost } from '../test/fakeHost';
+import { teamMember as member } from '../test/records';
 import { resetRecentActivityForTests, startRecentActivityWatchers, useRecentActivityStore } from '../worktools/recentActivityStore';
-import type { TeamMember } from './teamsModel';
 import { membersByIds, resetTeamsStoreForTests, useTeamsStore } from './teamsStore';
 
 let host: FakeHost;
@@ -12,14 +12,6 @@ const store = () => useTeamsStore.getState();
 const DOC = 'teams/teams.json';
 const SECRETS = 'teams_secrets.json';
 
-const member = (id: string, over: Partial<TeamMember> = {}): TeamMember => ({
-  id,
-  fullName: `Person ${id}`,
-  role: 'Engineer',
-  tags: ['My Team'],
-  health: 'green',
-  ...over,
-});
 
 const seedDocument = (value: unknown) => storage.documents.set(DOC, { content: JSON.stringify(value) });
 const documentOf = () => JSON.parse(storage.documents.get(DOC)!.content);

@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
 import { onTestFinished, vi } from 'vitest';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
+import { timeEntry as entry } from '../test/records';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
+import { guidesDone, openTools } from '../worktools/testTools';
 import type { TimeLog } from '../worktools/timeLog';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
 import { WorkToolsSettings } from '../worktools/WorkToolsSettings';
 import { useWorkToolsStore, type LinkRecord } from '../worktools/workToolsStore';
 import { DEFAULT_SESSION } from './pomodoro';
@@ -16,15 +16,6 @@ let shell: ShellHost;
 const MIN = 60_000;
 const store = () => useWorkToolsStore.getState();
 
-const entry = (id: string, label: string, startTime: number, endTime: number | null, extra: Partial<TimeLog> = {}): TimeLog => ({
-  id,
-  label,
-  color: '#0078D4',
-  startTime,
-  endTime,
-  tag: 'common',
-  ...extra,
-});
 
 async function start({ path = '/worktools/time', logs = [] as TimeLog[], activeId = null as string | null, links = [] as LinkRecord[], guideDone = true } = {}) {
   shell = setUpShellHost();
@@ -36,12 +27,9 @@ async function start({ path = '/worktools/time', logs = [] as TimeLog[], activeI
     timeLogs: logs,
     activeTimeLogId: activeId,
     links,
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: guideDone ? ['Time Tracker'] : [] },
+    uiPreferences: guidesDone(guideDone ? ['Time Tracker'] : []),
   });
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   await screen.findByRole('group', { name: 'Time Tracker views' });
   return router;
 }

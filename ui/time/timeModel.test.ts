@@ -1,19 +1,11 @@
 import { describe, expect, it } from 'vitest';
+import { timeEntry as entry } from '../test/records';
 import { inTimeZone, local, localText } from '../test/timeZone';
-import type { TimeLog } from '../worktools/timeLog';
 import type { LinkRecord } from '../worktools/workToolsStore';
 import { colorForLabel, dayTotals, holidayEntry, progressSegments, quickStartShortcuts, recentLabels, suggestionsFor } from './timeModel';
 
 const HOUR = 3_600_000;
 
-const entry = (id: string, label: string, startTime: number, endTime: number | null): TimeLog => ({
-  id,
-  label,
-  color: '#0078D4',
-  startTime,
-  endTime,
-  tag: 'common',
-});
 
 describe('day totals in a zone with a 02:00 change', () => {
   inTimeZone('America/New_York', () => new Date(2026, 2, 8, 2, 30).getHours() === 3);

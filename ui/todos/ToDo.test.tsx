@@ -1,12 +1,10 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { vi } from 'vitest';
-import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { resetProjectsStoreForTests, useProjectsStore } from '../projects/projectsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { resetRecentActivityForTests, useRecentActivityStore } from '../worktools/recentActivityStore';
-import { WorkToolsHome } from '../worktools/WorkToolsHome';
+import { guidesDone, openTools } from '../worktools/testTools';
 import { useWorkToolsStore, type TodoItem } from '../worktools/workToolsStore';
 import { emptyTodoText, sliderEffect, visibleTodos } from './todoList';
 
@@ -31,11 +29,9 @@ async function start(todos: TodoItem[], { path = '/worktools/todo', categories =
     isInitialized: true,
     todos,
     todoCategories: categories,
-    uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: ['Tasks'] },
+    uiPreferences: guidesDone(['Tasks']),
   });
-  await flushAllSaves();
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path);
   await screen.findByRole('group', { name: 'Task views' });
   return router;
 }

@@ -1,13 +1,12 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { lazy } from 'react';
-import { createMemoryRouter, RouterProvider } from 'react-router-dom';
 import { flushAllSaves } from '../persistence/saveQueue';
 import { useSettingsStore } from '../persistence/settingsStore';
 import { setUpShellHost, type ShellHost } from '../shell/testHost';
 import { resetRecentActivityForTests } from './recentActivityStore';
+import { openTools } from './testTools';
 import { toolPages } from './toolPages';
 import { matchPackIcons } from './tools';
-import { WorkToolsHome } from './WorkToolsHome';
 
 let shell: ShellHost;
 const settings = () => useSettingsStore.getState();
@@ -17,10 +16,7 @@ async function start(path = '/worktools', seed: Record<string, unknown> = {}) {
   resetRecentActivityForTests();
   shell.storage.stores.set('settings.json', { text: JSON.stringify({ schemaVersion: 3, ...seed }) });
   await settings().initialize();
-  await flushAllSaves();
-  shell.host.calls.length = 0;
-  const router = createMemoryRouter([{ path: '/worktools/*', element: <WorkToolsHome /> }], { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
+  const router = await openTools(path, shell.host);
   return router;
 }
 

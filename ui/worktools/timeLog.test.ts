@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { timeEntry } from '../test/records';
 import { inTimeZone, local, localText } from '../test/timeZone';
 import {
   adjustActive,
@@ -15,15 +16,7 @@ import {
   type TimeLogState,
 } from './timeLog';
 
-const entry = (id: string, startTime: number, endTime: number | null, extra: Partial<TimeLog> = {}): TimeLog => ({
-  id,
-  label: `task ${id}`,
-  color: '#0078D4',
-  startTime,
-  endTime,
-  tag: 'common',
-  ...extra,
-});
+const entry = (id: string, startTime: number, endTime: number | null, extra: Partial<TimeLog> = {}) => timeEntry(id, `task ${id}`, startTime, endTime, extra);
 
 function ids() {
   let n = 0;

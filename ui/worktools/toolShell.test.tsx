@@ -5,6 +5,7 @@ import { vi } from 'vitest';
 import { HeaderSlotProvider } from '../shell/headerSlots';
 import { PageHeading } from '../shell/PageHeading';
 import { setUpShellHost } from '../shell/testHost';
+import { guidesDone } from './testTools';
 import { ToolGuide, ToolQuickEntry, ToolViewSwitch } from './toolShell';
 import { matchSearch, useViewQuery } from './viewQuery';
 import { useWorkToolsStore } from './workToolsStore';
@@ -76,7 +77,7 @@ describe('ToolGuide', () => {
   it('opens again from the tool menu row and closes from it', () => {
     useWorkToolsStore.setState({
       isInitialized: true,
-      uiPreferences: { notesSidebarWidth: 250, timeTrackerHiddenShortcuts: [], completedToolGuides: ['Notes'] },
+      uiPreferences: guidesDone(['Notes']),
     });
     const { onOpen } = renderGuide();
     expect(card()).toBeNull();

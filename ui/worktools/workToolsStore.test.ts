@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeStorage, type FakeStorage } from '../persistence/fakeStorage';
 import { flushAllSaves, resetSaveQueueForTests } from '../persistence/saveQueue';
 import { installFakeHost, type FakeHost } from '../test/fakeHost';
-import { INVALID_TIME_DOCUMENT, loadTimeLog, splitAtMidnight, type TimeLog } from './timeLog';
+import { timeEntry } from '../test/records';
+import { INVALID_TIME_DOCUMENT, loadTimeLog, splitAtMidnight } from './timeLog';
 import {
   completedToolGuidesOf,
   expandedFoldersOf,
@@ -36,14 +37,7 @@ async function initialize() {
   host.calls.length = 0;
 }
 
-const log = (id: string, startTime: number, endTime: number | null): TimeLog => ({
-  id,
-  label: `task ${id}`,
-  color: '#0078D4',
-  startTime,
-  endTime,
-  tag: 'common',
-});
+const log = (id: string, startTime: number, endTime: number | null) => timeEntry(id, `task ${id}`, startTime, endTime);
 
 beforeEach(() => {
   resetSaveQueueForTests();
