@@ -73,7 +73,7 @@ export function ContinueWidget() {
       {rows.length === 0 ? (
         <p className="dash-empty">Open or edit a project, note, person, task or link to pick up here later.</p>
       ) : (
-        <ul className="dash-continue-list">
+        <ul className="oxle-list dash-continue-list">
           {shown.map((row) => (
             <li key={`${row.entry.kind}\n${row.entry.id}`}>
               <ContinueRowButton row={row} onOpen={() => void open(row)} />

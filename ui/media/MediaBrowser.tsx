@@ -35,6 +35,7 @@ import {
 } from './library';
 import { LibraryThumbnail } from './LibraryThumbnail';
 import { usePlaylistStore } from './playlistStore';
+import '../shell/controls.css';
 import './media.css';
 import './MediaBrowser.css';
 
@@ -382,7 +383,7 @@ function LibraryPage() {
       <div ref={listRef} className="media-scroll" onScroll={onScroll}>
         {loading && <div className="media-loading">Loading Media…</div>}
         {empty && <ToolEmptyState icon={Search} title={empty.title} description={empty.description} />}
-        <ul className={viewMode === 'grid' ? 'media-list grid' : 'media-list'} aria-label={listLabel}>
+        <ul className={viewMode === 'grid' ? 'oxle-list media-list grid' : 'oxle-list media-list'} aria-label={listLabel}>
           {items.map((item) => (
             <LibraryRow
               key={item.id}

@@ -5,6 +5,7 @@ import { usePlayerStore } from '../player/playerStore';
 import { ToolEmptyState, ToolQuickEntry } from '../worktools/toolShell';
 import { matchSearch, useViewQuery } from '../worktools/viewQuery';
 import { usePlaylistStore } from './playlistStore';
+import '../shell/controls.css';
 import './media.css';
 import './QueueView.css';
 
@@ -93,7 +94,7 @@ export function QueueView() {
           <ToolEmptyState icon={ListMusic} title="Your queue is empty" description="Add tracks from Music or a server library." />
         )
       ) : (
-        <ol className="queue-list" aria-label="Queue">
+        <ol className="oxle-list queue-list" aria-label="Queue">
           {visible.map(({ item, index }) => {
             const current = index === currentIndex;
             return (

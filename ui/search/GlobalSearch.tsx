@@ -117,7 +117,7 @@ function ResultGroup({ name, group, onOpen }: { name: string; group: SearchGroup
   return (
     <section className="search-group" aria-labelledby={id}>
       <h2 id={id}>{name}</h2>
-      <ul>
+      <ul className="oxle-list">
         {group.items.map((item, index) => (
           <li key={index}>
             <Link className="search-result" to={item.target} onClick={() => onOpen(item)}>

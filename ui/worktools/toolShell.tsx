@@ -99,7 +99,7 @@ export function ToolQuickEntry({ children, icon, action, disabled = false, onSub
     if (!disabled) onSubmit(new FormData(event.currentTarget));
   };
   return (
-    <form className="oxle-entry-surface tool-quick-entry" onSubmit={submit}>
+    <form className="oxle-control tool-quick-entry" onSubmit={submit}>
       {children}
       <button type="submit" className="tool-primary-action" disabled={disabled}>
         <Duotone icon={icon} size={22} />
