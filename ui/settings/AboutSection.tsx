@@ -76,7 +76,7 @@ export function AboutSection() {
         </p>
         <p>
           Icons come from <Outside href="https://lucide.dev/">Lucide</Outside> (ISC licence), drawn as duotone in the
-          rosters. The Windows Fluent roster theme contains original Oxle SVG artwork inspired by Windows 11 design
+          rosters. The Fluent roster theme contains original Oxle SVG artwork inspired by Windows 11 design
           guidance, not official Microsoft icons.
         </p>
         <p>

@@ -23,9 +23,10 @@ export const MATERIAL_OPTIONS: readonly DropdownOption<WindowMaterial>[] = [
   { value: 'solid', label: 'Solid — opaque surface' },
 ];
 
+// The stored value keeps its name; the label names the style, not the user's system.
 export const ICON_THEME_OPTIONS: readonly DropdownOption<ToolIconTheme>[] = [
   { value: 'phosphor', label: 'Lucide — duotone line icons' },
-  { value: 'windows-fluent', label: 'Windows Fluent — preview' },
+  { value: 'windows-fluent', label: 'Fluent — preview' },
   { value: 'custom', label: 'Current icon pack / custom icons' },
 ];
 

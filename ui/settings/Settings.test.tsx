@@ -93,7 +93,7 @@ describe('general', () => {
   it('writes every control to settings.json at once', async () => {
     await setUp();
     choose('Window material', 'Solid — opaque surface');
-    choose('Roster icon theme', 'Windows Fluent — preview');
+    choose('Roster icon theme', 'Fluent — preview');
     choose('Theme', 'Dark');
     choose('Default Module', 'Last Used Module');
     fireEvent.change(screen.getByPlaceholderText('Oxle'), { target: { value: 'Den' } });
