@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { root, startOxle, tempHome } from './harness.mjs';
+import { clickButton, eventually, root, startOxle, tempHome, typeInto } from './harness.mjs';
 
 // Page helpers (run inside the page).
 const resultsOf = (group) => {
@@ -17,20 +17,6 @@ const openResult = (group, title) => {
   const link = region && [...region.querySelectorAll('a')].find((a) => a.querySelector('.search-result-title').textContent === title);
   if (!link) return false;
   link.click();
-  return true;
-};
-
-const searchAll = (text) => {
-  const field = document.querySelector('input[aria-label="Search"]');
-  if (!field) return false;
-  if (field.value !== text) {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-    return false;
-  }
-  const button = field.form?.querySelector('button[type="submit"]');
-  if (!button || button.disabled) return false;
-  button.click();
   return true;
 };
 
@@ -51,7 +37,10 @@ test('search all finds a note and a media file, and opens each from its result',
     await app.waitFor(() => location.pathname.startsWith('/worktools'), { what: 'the start page', timeout: 15000 });
     // The start page may still change its route (which empties the filter) after it first shows:
     // type again until "Search all" takes the text.
-    await app.waitFor(searchAll, { what: 'Search all' }, 'stage');
+    await eventually(async () => {
+      await app.run(typeInto, 'input[aria-label="Search"]', 'stage');
+      return app.run(clickButton, 'Search all');
+    }, { what: 'Search all', timeout: 15000 });
     await app.waitFor(() => location.pathname === '/search', { what: 'the search page' });
 
     const notes = await app.waitFor(resultsOf, { what: 'the note result' }, 'Notes');
